@@ -1,0 +1,34 @@
+#pragma once
+// The program's user-visible texts, exactly as the program shows them.
+// Fill placeholders with Format (libs/Format.h). Add new texts in the section of their area.
+
+namespace Msg {
+
+// --- program identity
+inline constexpr const char* ProductName = "Halvera";
+inline constexpr const char* UpdaterName = "Web Update";
+inline constexpr const char* CompanyName = "Dravon Software";
+inline constexpr const char* TitleFmt = "%s %s";
+inline constexpr const char* AboutCaption = "&About";
+inline constexpr const char* ErrorCaption = "Error";
+inline constexpr const char* HelpSiteBase = "http://help.halvera.example";
+
+// --- startup and main window
+
+// --- run log
+
+// --- XML configuration store
+
+// --- utilities and platform
+
+// --- HTTP client
+
+// --- settings file and legacy INI
+
+// --- database
+
+// --- web service
+
+// --- packages
+
+}  // namespace Msg

@@ -1,0 +1,67 @@
+#include "app/TQtPromptsGui.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+struct ButtonInfo {
+  TMsgDlgBtn button;
+  const char* text;
+  QMessageBox::ButtonRole role;
+  TModalResult result;
+};
+
+constexpr ButtonInfo kButtons[] = {
+    {mbYes, "&Yes", QMessageBox::YesRole, mrYes},
+    {mbNo, "&No", QMessageBox::NoRole, mrNo},
+    {mbOK, "OK", QMessageBox::AcceptRole, mrOk},
+    {mbCancel, "Cancel", QMessageBox::RejectRole, mrCancel},
+    {mbAbort, "&Abort", QMessageBox::RejectRole, mrAbort},
+    {mbRetry, "&Retry", QMessageBox::AcceptRole, mrRetry},
+    {mbIgnore, "&Ignore", QMessageBox::AcceptRole, mrIgnore},
+    {mbAll, "&All", QMessageBox::YesRole, mrAll},
+    {mbNoToAll, "N&o to All", QMessageBox::NoRole, mrNoToAll},
+    {mbYesToAll, "Yes to &All", QMessageBox::YesRole, mrYesToAll},
+};
+
+}  // namespace
+
+int TQtPrompts::MessageDlg(const QString& text, TMsgDlgType type, unsigned buttons,
+                           TMsgDlgBtn defaultButton, const QString& caption) {
+  QMessageBox box(FParent);
+  QString title = caption;
+  switch (type) {
+    case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); if (title.isEmpty()) title = "Warning"; break;
+    case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); if (title.isEmpty()) title = "Error"; break;
+    case TMsgDlgType::mtInformation: box.setIcon(QMessageBox::Information); if (title.isEmpty()) title = "Information"; break;
+    case TMsgDlgType::mtConfirmation: box.setIcon(QMessageBox::Question); if (title.isEmpty()) title = "Confirm"; break;
+    case TMsgDlgType::mtCustom: break;
+  }
+  box.setWindowTitle(title);
+  box.setText(text);
+  QList<QPair<QAbstractButton*, TModalResult>> made;
+  for (const auto& info : kButtons) {
+    if (!(buttons & info.button)) continue;
+    QPushButton* b = box.addButton(QString::fromUtf8(info.text), info.role);
+    made.append({b, info.result});
+    if (info.button == defaultButton) box.setDefaultButton(b);
+    if (info.button == mbCancel) box.setEscapeButton(b);
+  }
+  box.exec();
+  for (const auto& [button, result] : made)
+    if (box.clickedButton() == button) return result;
+  return (buttons & mbCancel) ? mrCancel : mrNone;
+}
+
+int TQtPrompts::ExecDialog(QDialog& dialog, const QString&) { return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel; }
+
+QString TQtPrompts::GetOpenFileName(const QString& title, const QString& folder, const QString& filter) {
+  return QFileDialog::getOpenFileName(FParent, title, folder, filter);
+}
+
+QString TQtPrompts::GetExistingDirectory(const QString& title, const QString& folder) {
+  return QFileDialog::getExistingDirectory(FParent, title, folder);
+}

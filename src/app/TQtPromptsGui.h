@@ -1,0 +1,18 @@
+#pragma once
+#include "libs/TPrompts.h"
+
+class QWidget;
+
+// The real dialogs: QMessageBox, QDialog::exec, QFileDialog.
+class TQtPrompts : public TPrompts {
+public:
+  explicit TQtPrompts(QWidget* parent = nullptr) : FParent(parent) {}
+  int MessageDlg(const QString& text, TMsgDlgType type, unsigned buttons, TMsgDlgBtn defaultButton,
+                 const QString& caption = QString()) override;
+  int ExecDialog(QDialog& dialog, const QString& name) override;
+  QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override;
+  QString GetExistingDirectory(const QString& title, const QString& folder) override;
+
+private:
+  QWidget* FParent;
+};
