@@ -20,6 +20,7 @@ inline constexpr const char* HelpSiteBase = "http://help.halvera.example";
 // --- XML configuration store
 
 // --- utilities and platform
+inline constexpr const char* HelpSearchPathFmt = "/index.php/Special:Search?search=%s&go=Go";
 
 // --- HTTP client
 
