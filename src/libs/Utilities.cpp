@@ -3,6 +3,13 @@
 #include "Messages.h"
 #include "libs/Format.h"
 
+#include <QStringList>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 
 QString AppendCharIfMissing(const QString& text, QChar ch) {
   if (!text.isEmpty() && text.back() == ch) return text;
@@ -36,4 +43,22 @@ QString URLEncode(const QString& text) { return URLEncode(text.toUtf8()); }
 
 QString HelpSearchURL(const QString& topic) {
   return QString::fromUtf8(Msg::HelpSiteBase) + Format(Msg::HelpSearchPathFmt, {URLEncode(topic)});
+}
+
+QString GetLocalIPAddresses() {
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0) return QString();
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (getaddrinfo(host, nullptr, &hints, &list) != 0 || !list) return QString();
+  QStringList addresses;
+  for (addrinfo* a = list; a; a = a->ai_next) {
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+    if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) addresses << QString::fromLatin1(text);
+  }
+  freeaddrinfo(list);
+  return addresses.join(QLatin1Char(','));
 }
