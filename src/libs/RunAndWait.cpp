@@ -39,6 +39,13 @@ QString LocateProgram(const QString& fileName, const QString& folder) {
   return QFileInfo::exists(fileName) ? QDir::current().absoluteFilePath(fileName) : QString();
 }
 
+// QProcess reports a failed exec only as text ("execvp: Exec format error"): recover its code.
+int StartErrorCode(const QString& errorText) {
+  for (int code : {ENOEXEC, EACCES, ENOENT, ETXTBSY, ENOMEM, E2BIG, ELOOP, ENAMETOOLONG, ENOTDIR, EPERM})
+    if (errorText.endsWith(SystemErrorText(code))) return code;
+  return 0;
+}
+
 }  // namespace
 
 int RunAndWait(const QString& fileName, const QString& folder, const QString& parameters, bool show) {
@@ -63,7 +70,8 @@ int RunAndWait(const QString& fileName, const QString& folder, const QString& pa
     process.setStandardErrorFile(QProcess::nullDevice());
   }
   process.start();
-  if (!process.waitForStarted(-1)) CannotStart(fileName, folder, 0, process.errorString());
+  if (!process.waitForStarted(-1))
+    CannotStart(fileName, folder, StartErrorCode(process.errorString()), process.errorString());
 
   while (process.state() != QProcess::NotRunning) {
     QCoreApplication::processEvents();

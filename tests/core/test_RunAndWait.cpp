@@ -66,11 +66,17 @@ TEST(RunAndWait, WhatCannotBeStartedRaisesNamingTheFile) {
   QFile plain(env.File("notes.txt"));
   ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
   plain.close();
+  QFile foreign(env.File("setup.exe"));  // a program for another system
+  ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+  foreign.write("MZ\x90\x00 not for this system");
+  foreign.close();
+  foreign.setPermissions(foreign.permissions() | QFile::ExeOwner);
   struct Case { QString file, folder; const char* text; };
   const std::vector<Case> cases = {
       {"no-such-program-hv", "", "No such file or directory"},
       {env.File("missing.exe"), "", "No such file or directory"},
       {"notes.txt", env.Path(), "Permission denied"},
+      {"setup.exe", env.Path(), "Code: 8.\r\nCannot start \"setup.exe\" in the folder"},
       {env.Path(), "", "Is a directory"},
       {"sh", env.File("no-folder"), "No such file or directory"},
   };
