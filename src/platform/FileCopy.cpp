@@ -111,15 +111,27 @@ void Copy(const QString& source, const QString& target, TExistingTarget existing
 
   qint64 total = st.st_size, done = 0;
   if (progress && !progress(total, 0)) Fail(ECANCELED);
-  std::vector<char> buffer(static_cast<size_t>(ChunkSize));
+  // In-kernel copy where the file systems allow it, else through a buffer.
+  bool inKernel = true;
+  std::vector<char> buffer;
   for (;;) {
-    const ssize_t n = ::read(in.Get(), buffer.data(), buffer.size());
+    ssize_t n;
+    if (inKernel) {
+      n = ::copy_file_range(in.Get(), nullptr, out.Get(), nullptr, static_cast<size_t>(ChunkSize), 0);
+      if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) && done == 0) {
+        inKernel = false;
+        continue;
+      }
+    } else {
+      if (buffer.empty()) buffer.resize(static_cast<size_t>(ChunkSize));
+      n = ::read(in.Get(), buffer.data(), buffer.size());
+      if (n > 0) WriteAll(out.Get(), buffer.data(), n);
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail(errno);
     }
     if (n == 0) break;
-    WriteAll(out.Get(), buffer.data(), n);
     done += n;
     if (done > total) total = done;  // the source grew while we copied
     if (progress && !progress(total, done)) Fail(ECANCELED);
