@@ -1,4 +1,7 @@
 #include "libs/Utilities.h"
+#include "platform/ShellFolders.h"
+
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -47,4 +50,13 @@ TEST(HasSubString, IsCaseSensitive) {
   EXPECT_TRUE(HasSubString("updDB", "/tmp/~1A/updDB/x"));
   EXPECT_FALSE(HasSubString("upddb", "/tmp/~1A/updDB/x"));
   EXPECT_TRUE(HasSubString("", "x"));
+}
+
+TEST(GetShellFolderPath, AllUsersDataFollowsTheEnvironmentWithOneSeparator) {
+  TTestEnvironment env;
+  EXPECT_EQ(GetShellFolderPath(CSIDL_COMMON_APPDATA).toStdString(), (env.Path() + "/appdata/").toStdString());
+  qputenv("HV_COMMON_APPDATA", (env.Path() + "/appdata/").toUtf8());
+  EXPECT_EQ(GetShellFolderPath(CSIDL_COMMON_APPDATA).toStdString(), (env.Path() + "/appdata/").toStdString());
+  EXPECT_TRUE(GetShellFolderPath(CSIDL_SYSTEM).endsWith('/'));
+  EXPECT_EQ(GetShellFolderPath(9999), "");
 }
