@@ -21,6 +21,12 @@ inline constexpr const char* HelpSiteBase = "http://help.halvera.example";
 
 // --- utilities and platform
 inline constexpr const char* HelpSearchPathFmt = "/index.php/Special:Search?search=%s&go=Go";
+inline constexpr const char* SystemErrorFmt = "System Error.  Code: %d.\r\n%s";
+inline constexpr const char* OSFunctionFailed = "A call to an OS function failed";
+inline constexpr const char* CopyFileFailedFmt = "Cannot copy \"%s\" to \"%s\": %s";
+inline constexpr const char* MoveFileFailedFmt = "Cannot move \"%s\" to \"%s\": %s";
+inline constexpr const char* StartFileFailedFmt = "Cannot start \"%s\": %s";
+inline constexpr const char* StartFileInFolderFailedFmt = "Cannot start \"%s\" in the folder \"%s\": %s";
 
 // --- HTTP client
 
