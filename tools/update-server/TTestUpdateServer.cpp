@@ -1,0 +1,355 @@
+#include "TTestUpdateServer.h"
+#include "UpdateServerText.h"
+
+#include <httplib.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+
+const char* const XmlType = "text/xml; charset=utf-8";
+
+} // namespace
+
+// An answer decided under the lock; its body goes out afterwards without it.
+struct TTestUpdateServer::TAnswer {
+  int Status = 200;
+  std::string ContentType = XmlType;
+  QByteArray Body;
+  QString File; // when set, the body is this file's content
+  qint64 FileSize = 0;
+
+  static TAnswer Xml(const QByteArray& body) { TAnswer a; a.Body = body; return a; }
+  static TAnswer Error(int status) {
+    TAnswer a;
+    a.Status = status;
+    a.ContentType = "text/html; charset=utf-8";
+    a.Body = UpdateServerText::ErrorPage(status);
+    return a;
+  }
+};
+
+TTestUpdateServer::TTestUpdateServer() { FCheckAnswers.insert(0, TCheckAnswer{}); }
+
+TTestUpdateServer::~TTestUpdateServer() { Stop(); }
+
+void TTestUpdateServer::Start(int port) { StartServer(std::make_unique<httplib::Server>(), port, false); }
+
+void TTestUpdateServer::StartTls(const QString& certFile, const QString& keyFile, int port) {
+  const QByteArray cert = QFile::encodeName(certFile), key = QFile::encodeName(keyFile);
+  auto server = std::make_unique<httplib::SSLServer>(cert.constData(), key.constData());
+  if (!server->is_valid())
+    throw std::runtime_error("Test update server: cannot use the certificate " + cert.toStdString() +
+                             " with the key " + key.toStdString());
+  StartServer(std::move(server), port, true);
+}
+
+void TTestUpdateServer::StartServer(std::unique_ptr<httplib::Server> server, int port, bool tls) {
+  if (FServer) throw std::runtime_error("Test update server: already running");
+  const httplib::Server::Handler handler = [this](const httplib::Request& req, httplib::Response& res) {
+    Handle(req, res);
+  };
+  server->Get(".*", handler);
+  server->Post(".*", handler);
+  server->Put(".*", handler);
+  server->Delete(".*", handler);
+  server->Patch(".*", handler);
+  server->Options(".*", handler);
+  // Idle keep-alive connections hold a server thread; a short wait keeps Stop quick.
+  server->set_keep_alive_timeout(1);
+
+  const int bound = port == 0 ? server->bind_to_any_port("127.0.0.1")
+                              : (server->bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound <= 0)
+    throw std::runtime_error("Test update server: cannot listen on 127.0.0.1:" + std::to_string(port));
+  {
+    std::lock_guard lock(FMutex);
+    FStopping = false;
+    FPort = bound;
+    FTls = tls;
+  }
+  httplib::Server* raw = server.get();
+  FServer = std::move(server);
+  FThread = std::thread([raw] { raw->listen_after_bind(); });
+  // The socket accepts connections already; wait until the accept loop runs, so that a
+  // Stop right after Start cannot miss it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!raw->is_running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (!raw->is_running()) {
+    Stop();
+    throw std::runtime_error("Test update server: the server did not start");
+  }
+}
+
+void TTestUpdateServer::Stop() {
+  if (!FServer) return;
+  {
+    std::lock_guard lock(FMutex);
+    FStopping = true;
+  }
+  FChanged.notify_all();
+  FServer->stop();
+  if (FThread.joinable()) FThread.join();
+  FServer.reset();
+}
+
+bool TTestUpdateServer::IsRunning() const { return FServer && FServer->is_running(); }
+
+QString TTestUpdateServer::BaseURL() const {
+  std::lock_guard lock(FMutex);
+  return QString("%1://127.0.0.1:%2/").arg(FTls ? "https" : "http").arg(FPort);
+}
+
+void TTestUpdateServer::SetChannel(const QString& channel) {
+  std::lock_guard lock(FMutex);
+  FChannel = channel;
+}
+
+QString TTestUpdateServer::Channel() const {
+  std::lock_guard lock(FMutex);
+  return FChannel;
+}
+
+void TTestUpdateServer::SetCheckAnswer(int edition, const TCheckAnswer& answer) {
+  std::lock_guard lock(FMutex);
+  FCheckAnswers.insert(edition, answer);
+}
+
+void TTestUpdateServer::AddAccount(const TLoginAccount& account) {
+  std::lock_guard lock(FMutex);
+  FAccounts.append(account);
+}
+
+void TTestUpdateServer::ClearAccounts() {
+  std::lock_guard lock(FMutex);
+  FAccounts.clear();
+}
+
+void TTestUpdateServer::SetReportAnswer(const TReportAnswer& answer) {
+  std::lock_guard lock(FMutex);
+  FReportAnswer = answer;
+}
+
+void TTestUpdateServer::SetPackageFolder(const QString& folder) {
+  std::lock_guard lock(FMutex);
+  FPackageFolder = folder;
+}
+
+QString TTestUpdateServer::PackageFolder() const {
+  std::lock_guard lock(FMutex);
+  return FPackageFolder;
+}
+
+QString TTestUpdateServer::PackagePath(const QString& editionFolder, int number) const {
+  const QString folder = PackageFolder() + "/" + editionFolder;
+  QDir().mkpath(folder);
+  return folder + QString("/hvpack_%1.zip").arg(number);
+}
+
+void TTestUpdateServer::SetFault(const QByteArray& path, const TFault& fault) {
+  std::lock_guard lock(FMutex);
+  FFaults.insert(path, fault);
+}
+
+void TTestUpdateServer::SetGlobalFault(const TFault& fault) {
+  std::lock_guard lock(FMutex);
+  FGlobalFault = fault;
+}
+
+void TTestUpdateServer::ClearFaults() {
+  std::lock_guard lock(FMutex);
+  FFaults.clear();
+  FGlobalFault.reset();
+}
+
+void TTestUpdateServer::ReleaseStalled() {
+  {
+    std::lock_guard lock(FMutex);
+    ++FReleaseGeneration;
+  }
+  FChanged.notify_all();
+}
+
+int TTestUpdateServer::StalledCount() const {
+  std::lock_guard lock(FMutex);
+  return FStalled;
+}
+
+QList<TRecordedRequest> TTestUpdateServer::Requests() const {
+  std::lock_guard lock(FMutex);
+  return FRequests;
+}
+
+QList<TRecordedRequest> TTestUpdateServer::RequestsTo(const QByteArray& path) const {
+  std::lock_guard lock(FMutex);
+  QList<TRecordedRequest> result;
+  for (const auto& r : FRequests)
+    if (r.Path == path) result.append(r);
+  return result;
+}
+
+void TTestUpdateServer::ClearRequests() {
+  std::lock_guard lock(FMutex);
+  FRequests.clear();
+}
+
+std::optional<TFault> TTestUpdateServer::TakeFault(const QByteArray& path) {
+  auto take = [](TFault& fault) {
+    const TFault taken = fault;
+    if (fault.Times > 0) --fault.Times;
+    return taken;
+  };
+  auto it = FFaults.find(path);
+  if (it != FFaults.end() && it->Times != 0) return take(*it);
+  if (FGlobalFault && FGlobalFault->Times != 0) return take(*FGlobalFault);
+  return std::nullopt;
+}
+
+void TTestUpdateServer::Handle(const httplib::Request& req, httplib::Response& res) {
+  TRecordedRequest record;
+  record.Method = QByteArray::fromStdString(req.method);
+  record.Path = QByteArray::fromStdString(req.path);
+  const std::size_t mark = req.target.find('?');
+  if (mark != std::string::npos) record.RawQuery = QByteArray::fromStdString(req.target.substr(mark + 1));
+  record.Params = UpdateServerText::ParseQuery(record.RawQuery);
+
+  std::optional<TFault> fault;
+  TAnswer answer;
+  {
+    std::lock_guard lock(FMutex);
+    fault = TakeFault(record.Path);
+    answer = Answer(record, fault);
+    record.Status = answer.Status;
+    FRequests.append(record);
+  }
+  if (fault && fault->DelayMs > 0 && !Sleep(fault->DelayMs)) {
+    res.status = 503;
+    return;
+  }
+  Send(res, answer, fault);
+}
+
+// Runs under FMutex.
+TTestUpdateServer::TAnswer TTestUpdateServer::Answer(const TRecordedRequest& request,
+                                                     const std::optional<TFault>& fault) {
+  if (fault && fault->Kind == TFault::TKind::Status) return TAnswer::Error(fault->Status);
+  if (request.Method != "GET" && request.Method != "HEAD") return TAnswer::Error(405);
+
+  TAnswer answer;
+  const QByteArray channel = FChannel.toUtf8();
+  if (request.Path == "/" + channel + ".aspx") {
+    bool isNumber = false;
+    const int edition = QString::fromUtf8(request.Param("id")).toInt(&isNumber);
+    const bool own = request.HasParam("id") && isNumber && FCheckAnswers.contains(edition);
+    answer = TAnswer::Xml(UpdateServerText::CheckAnswerXml(FCheckAnswers.value(own ? edition : 0)));
+  } else if (request.Path == "/authuser.aspx") {
+    // An unknown account or a wrong password is no HTTP error for the web site: it answers
+    // "no access" (level 0) for user 0.
+    answer = TAnswer::Xml(UpdateServerText::LoginAnswerXml(QString("0"), QString("0")));
+    if (request.HasParam("u") && request.HasParam("p")) {
+      for (const auto& a : FAccounts)
+        if (a.User == request.Param("u") && a.Password == request.Param("p")) {
+          answer = TAnswer::Xml(UpdateServerText::LoginAnswerXml(a.Level, a.Id));
+          break;
+        }
+    }
+  } else if (request.Path == "/updateclientversion.aspx") {
+    answer = TAnswer::Xml(UpdateServerText::ReportAnswerXml(FReportAnswer));
+  } else if (request.Path.startsWith("/" + channel + "/")) {
+    answer = PackageAnswer(request.Path.mid(channel.size() + 2));
+  } else {
+    answer = TAnswer::Error(404);
+  }
+  if (fault && fault->Kind == TFault::TKind::MalformedXml) answer = TAnswer::Xml(UpdateServerText::MalformedXml());
+  return answer;
+}
+
+// Runs under FMutex. Only files below the package folder are served: no empty, "." or
+// ".." parts, so a request can never reach outside it.
+TTestUpdateServer::TAnswer TTestUpdateServer::PackageAnswer(const QByteArray& relativePath) const {
+  if (FPackageFolder.isEmpty()) return TAnswer::Error(404);
+  const QList<QByteArray> parts = relativePath.split('/');
+  for (const QByteArray& part : parts)
+    if (part.isEmpty() || part == "." || part == ".." || part.contains('\\') || part.contains('\0'))
+      return TAnswer::Error(404);
+  const QFileInfo info(FPackageFolder + "/" + QString::fromUtf8(relativePath));
+  if (!info.isFile() || !info.isReadable()) return TAnswer::Error(404);
+  TAnswer answer;
+  answer.ContentType = info.suffix().compare("zip", Qt::CaseInsensitive) == 0 ? "application/x-zip-compressed"
+                                                                             : "application/octet-stream";
+  answer.File = info.absoluteFilePath();
+  answer.FileSize = info.size();
+  return answer;
+}
+
+bool TTestUpdateServer::Sleep(int ms) {
+  std::unique_lock lock(FMutex);
+  return !FChanged.wait_for(lock, std::chrono::milliseconds(ms), [this] { return FStopping; });
+}
+
+bool TTestUpdateServer::WaitWhileStalled() {
+  std::unique_lock lock(FMutex);
+  ++FStalled;
+  const unsigned generation = FReleaseGeneration;
+  FChanged.wait(lock, [&] { return FStopping || FReleaseGeneration != generation; });
+  --FStalled;
+  return !FStopping;
+}
+
+void TTestUpdateServer::Send(httplib::Response& res, const TAnswer& answer, const std::optional<TFault>& fault) {
+  res.status = answer.Status;
+  struct TTransfer {
+    QByteArray Body;
+    std::unique_ptr<QFile> File;
+    std::size_t Size = 0;
+    bool Stall = false;
+    std::size_t StallAt = 0;
+    bool Stalled = false;
+  };
+  auto transfer = std::make_shared<TTransfer>();
+  transfer->Body = answer.Body;
+  transfer->Size = std::size_t(answer.Body.size());
+  if (!answer.File.isEmpty()) {
+    transfer->File = std::make_unique<QFile>(answer.File);
+    if (!transfer->File->open(QIODevice::ReadOnly)) {
+      res.status = 500;
+      res.set_content(UpdateServerText::ErrorPage(500).toStdString(), "text/html; charset=utf-8");
+      return;
+    }
+    transfer->Size = std::size_t(answer.FileSize);
+  }
+  if (transfer->Size == 0) {
+    res.set_content("", answer.ContentType);
+    return;
+  }
+  // A stall beyond the body still holds its last byte back: the transfer must not complete.
+  transfer->Stall = fault && fault->Kind == TFault::TKind::Stall;
+  transfer->StallAt = std::min(fault ? fault->StallAfter : 0, transfer->Size - 1);
+
+  // A sized provider sends Content-Length and the bytes as they are (never compressed), so
+  // the client sees exactly where the transfer stops.
+  res.set_content_provider(
+      transfer->Size, answer.ContentType,
+      [this, transfer](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        if (transfer->Stall && !transfer->Stalled && offset >= transfer->StallAt) {
+          transfer->Stalled = true;
+          if (!WaitWhileStalled()) return false;
+        }
+        std::size_t n = std::min<std::size_t>(length, 64 * 1024);
+        if (transfer->Stall && !transfer->Stalled) n = std::min(n, transfer->StallAt - offset);
+        QByteArray chunk;
+        if (transfer->File) {
+          if (!transfer->File->seek(qint64(offset))) return false;
+          chunk = transfer->File->read(qint64(n));
+        } else {
+          chunk = transfer->Body.mid(qsizetype(offset), qsizetype(n));
+        }
+        return !chunk.isEmpty() && sink.write(chunk.constData(), std::size_t(chunk.size()));
+      });
+}
