@@ -122,6 +122,8 @@ bool IsSafeEntryName(const QString& name) {
 
 TZipFile::TZipFile() = default;
 TZipFile::~TZipFile() = default;
+TZipFile::TZipFile(TZipFile&&) noexcept = default;
+TZipFile& TZipFile::operator=(TZipFile&&) noexcept = default;
 
 void TZipFile::LoadFromFile(const QString& fileName) {
   auto file = std::make_unique<QFile>(fileName);
@@ -251,9 +253,9 @@ bool TZipFile::IsComplete() const {
 
 QByteArray TZipFile::ReadData(const TZipLocalFile& entry, qint64 offset, qint64 size) {
   QByteArray b;
-  const qint64 present = std::clamp<qint64>(entry.DataPresent - offset, 0, size);
-  if (present > 0 && FSource->seek(entry.DataOffset + offset)) b = FSource->read(present);
-  if (b.size() < size) b.append(QByteArray(size - b.size(), '\0'));
+  if (FSource->seek(entry.DataOffset + offset)) b = FSource->read(size);
+  // Only a failing or shrunken source gets here: the parse saw these bytes.
+  if (b.size() < size) throw Exception(Format(Msg::CannotOpenFileFmt, {FArchiveName, FSource->errorString()}));
   return b;
 }
 
@@ -266,6 +268,8 @@ void TZipFile::ExtractEntry(int index, const std::function<void(const char*, qin
     throw Exception(Format(Msg::ZipUnsupportedEntryFmt, {EntryName(index), static_cast<int>(method)}));
 
   const qint64 compressed = f.Header.CompressedSize;
+  // Data cut off by the end of the archive cannot be right; fail before anything comes out.
+  if (f.DataPresent < compressed) throw EZipFileCRCError(Format(Msg::ZipCRCErrorFmt, {EntryName(index)}));
   quint32 crc = 0;
   qint64 produced = 0, expected = 0;
   if (method == 0) {

@@ -35,7 +35,7 @@ struct TZipLocalFile {
   QByteArray FileName;  // as stored, "/" between folders
   QByteArray ExtraField;
   // The compressed data stays in the source: where it starts and how many of its bytes the
-  // source really holds (a truncated archive holds fewer; the missing bytes read as zeros).
+  // source really holds (a truncated archive holds fewer, and such an entry fails its CRC check).
   qint64 DataOffset = 0;
   qint64 DataPresent = 0;
 };
@@ -85,6 +85,8 @@ public:
   ~TZipFile();
   TZipFile(const TZipFile&) = delete;
   TZipFile& operator=(const TZipFile&) = delete;
+  TZipFile(TZipFile&&) noexcept;
+  TZipFile& operator=(TZipFile&&) noexcept;
 
   // Raises "Cannot open file \"%s\". %s" when the file cannot be opened for reading.
   void LoadFromFile(const QString& fileName);
