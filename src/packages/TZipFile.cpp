@@ -5,12 +5,15 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -323,14 +326,30 @@ QByteArray TZipFile::ExtractEntry(int index) {
 
 void TZipFile::ExtractEntryToFile(int index, const QString& fileName) {
   CheckIndex(index);
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
-    throw Exception(Format(Msg::CannotCreateFileFmt, {fileName, file.errorString()}));
+  // A private name beside the target, renamed over it only when the entry came out whole
+  // (no sync to disk: the unpack folder is scratch space of the run).
+  QFile part;
+  for (int attempt = 0; !part.isOpen(); ++attempt) {
+    part.setFileName(fileName + QStringLiteral(".~%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly) && (!part.exists() || attempt >= 16))
+      throw Exception(Format(Msg::CannotCreateFileFmt, {fileName, part.errorString()}));
+  }
+  struct TRemoveUnlessKept {
+    QFile& File;
+    bool Keep = false;
+    ~TRemoveUnlessKept() {
+      if (!Keep) File.remove();
+    }
+  } guard{part};
   ExtractEntry(index, [&](const char* data, qint64 size) {
-    if (file.write(data, size) != size)
-      throw Exception(Format(Msg::CannotCreateFileFmt, {fileName, file.errorString()}));
+    if (part.write(data, size) != size)
+      throw Exception(Format(Msg::CannotCreateFileFmt, {fileName, part.errorString()}));
   });
-  if (!file.commit()) throw Exception(Format(Msg::CannotCreateFileFmt, {fileName, file.errorString()}));
+  if (!part.flush()) throw Exception(Format(Msg::CannotCreateFileFmt, {fileName, part.errorString()}));
+  part.close();
   if (const quint32 mode = UnixPermissions(index))
-    QFile::setPermissions(fileName, ToQtPermissions((mode & 0777) | 0600));
+    part.setPermissions(ToQtPermissions((mode & 0777) | 0600));
+  if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
+    throw Exception(Format(Msg::CannotCreateFileFmt, {fileName, QString::fromLocal8Bit(std::strerror(errno))}));
+  guard.Keep = true;
 }

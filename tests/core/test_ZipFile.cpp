@@ -212,8 +212,27 @@ TEST(ZipFile, WrongCrcRaisesNamingTheEntryAndWritesNothing) {
     } catch (const EZipFileCRCError& e) {
       EXPECT_EQ(e.Message().toStdString(), "CRC Error in \"folder/data.txt\".");
     }
+    WriteFile(env.File("out.txt"), "earlier contents");
     EXPECT_THROW(zip.ExtractEntryToFile(0, env.File("out.txt")), EZipFileCRCError);
-    EXPECT_FALSE(QFile::exists(env.File("out.txt")));
+    EXPECT_EQ(ReadFile(env.File("out.txt")), QByteArray("earlier contents"));
+    EXPECT_EQ(QDir(env.Path()).entryList({"out.txt*"}, QDir::Files | QDir::Hidden).size(), 1);
+  }
+}
+
+TEST(ZipFile, ExtractingReplacesAnExistingFileOrSaysWhyItCannotCreateIt) {
+  TTestEnvironment env;
+  QByteArray bytes = MakeSingleEntryArchive(env, "new contents", false);
+  QBuffer buffer;
+  TZipFile zip = LoadBytes(bytes, buffer);
+  WriteFile(env.File("out.txt"), "old contents that are longer");
+  zip.ExtractEntryToFile(0, env.File("out.txt"));
+  EXPECT_EQ(ReadFile(env.File("out.txt")), QByteArray("new contents"));
+  const QString missing = env.File("no/such/folder/out.txt");
+  try {
+    zip.ExtractEntryToFile(0, missing);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith("Cannot create file \"" + missing + "\". ")) << e.Message().toStdString();
   }
 }
 
@@ -248,7 +267,7 @@ TEST(ZipFile, DamagedSizesOrDataNeverGiveAShortFile) {
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message().toStdString(), "Error");
     }
-    EXPECT_FALSE(QFile::exists(env.File("out.txt")));
+    EXPECT_TRUE(QDir(env.Path()).entryList({"out.txt*"}, QDir::Files | QDir::Hidden).isEmpty());
   }
 }
 
