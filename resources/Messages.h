@@ -37,5 +37,21 @@ inline constexpr const char* StartFileInFolderFailedFmt = "Cannot start \"%s\" i
 // --- web service
 
 // --- packages
+// Package archive reader
+inline constexpr const char* CannotOpenFileFmt = "Cannot open file \"%s\". %s";
+inline constexpr const char* CannotCreateFileFmt = "Cannot create file \"%s\". %s";
+inline constexpr const char* ZipIndexOutOfRange = "Index out of range.";
+inline constexpr const char* ZipCRCErrorFmt = "CRC Error in \"%s\".";
+inline constexpr const char* ZipInflateError = "Error";
+inline constexpr const char* ZipUnsafeEntryNameFmt =
+    "The archive \"%s\" is refused: its entry \"%s\" has an unsafe name "
+    "(an absolute path, a drive letter or a \"..\" part).";
+inline constexpr const char* ZipUnsupportedEntryFmt =
+    "The archive entry \"%s\" is encrypted, followed by a data descriptor or compressed with an unsupported "
+    "method (%d) and cannot be extracted.";
+// Database-update command file and its pre-check
+inline constexpr const char* ListIndexOutOfBoundsFmt = "List index out of bounds (%d)";
+inline constexpr const char* PreprocessDBUpdatesFmt = "Preprocess database updates %s";
+inline constexpr const char* CheckingCaption = "Checking";
 
 }  // namespace Msg
