@@ -17,24 +17,43 @@
 #include <unistd.h>
 
 namespace {
+// Blanks as the profile functions see them: ASCII white space only, so that a value ending in
+// a no-break space (a scrambled password may) keeps it.
+bool IsBlank(QChar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+QString Trim(const QString& text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return text.mid(begin, end - begin);
+}
+
+bool IsQuote(QChar c) { return c == '"' || c == '\''; }
+
+// A value the reader would trim or unquote is written inside double quotes.
+QString Quoted(const QString& value) {
+  const bool trimmed = !value.isEmpty() && (IsBlank(value.front()) || IsBlank(value.back()));
+  const bool quoted = value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front();
+  return trimmed || quoted ? QLatin1Char('"') + value + QLatin1Char('"') : value;
+}
+
 // The name inside "[name]" (to the end of the line when "]" is missing), or nothing.
 std::optional<QString> SectionName(const QString& line) {
-  const QString t = line.trimmed();
+  const QString t = Trim(line);
   if (!t.startsWith(QLatin1Char('['))) return std::nullopt;
   const qsizetype close = t.indexOf(QLatin1Char(']'));
-  return t.mid(1, close < 0 ? -1 : close - 1).trimmed();
+  return Trim(t.mid(1, close < 0 ? -1 : close - 1));
 }
 
 // Key and value of a "key=value" line; comments and lines without "=" hold none.
 bool SplitEntry(const QString& line, QString& key, QString& value) {
-  const QString t = line.trimmed();
+  const QString t = Trim(line);
   if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('['))) return false;
   const qsizetype eq = t.indexOf(QLatin1Char('='));
   if (eq <= 0) return false;
-  key = t.left(eq).trimmed();
-  value = t.mid(eq + 1).trimmed();
-  if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
-      value.back() == value.front())
+  key = Trim(t.left(eq));
+  value = Trim(t.mid(eq + 1));
+  if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front())
     value = value.mid(1, value.size() - 2);
   return !key.isEmpty();
 }
@@ -160,7 +179,7 @@ TIniFile::TLocation TIniFile::Locate(const QString& section, const QString& key)
   at.SectionLine = i;
   at.InsertAt = i + 1;
   for (++i; i < count && !SectionName(FLines[i]); ++i) {
-    if (FLines[i].trimmed().isEmpty()) continue;
+    if (Trim(FLines[i]).isEmpty()) continue;
     at.InsertAt = i + 1;  // new keys go behind the section's last non-blank line
     QString name, value;
     if (at.KeyLine < 0 && SplitEntry(FLines[i], name, value) && SameName(name, key)) at.KeyLine = i;
@@ -169,25 +188,25 @@ TIniFile::TLocation TIniFile::Locate(const QString& section, const QString& key)
 }
 
 std::optional<QString> TIniFile::RawValue(const QString& section, const QString& key) const {
-  const TLocation at = Locate(section, key.trimmed());
+  const TLocation at = Locate(section, Trim(key));
   if (at.KeyLine < 0) return std::nullopt;
   QString name, value;
   SplitEntry(FLines[at.KeyLine], name, value);
   return value;
 }
 
-bool TIniFile::SectionExists(const QString& section) const { return Locate(section.trimmed(), QString()).SectionLine >= 0; }
+bool TIniFile::SectionExists(const QString& section) const { return Locate(Trim(section), QString()).SectionLine >= 0; }
 
 bool TIniFile::ValueExists(const QString& section, const QString& key) const {
-  return RawValue(section.trimmed(), key).has_value();
+  return RawValue(Trim(section), key).has_value();
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
-  return RawValue(section.trimmed(), key).value_or(defaultValue);
+  return RawValue(Trim(section), key).value_or(defaultValue);
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const {
-  const auto text = RawValue(section.trimmed(), key);
+  const auto text = RawValue(Trim(section), key);
   int value = defaultValue;
   if (!text || !TryParseInteger(*text, value)) return defaultValue;
   return value;
@@ -202,17 +221,18 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
 
   const QStringList before = FLines;
   const bool endedWithBreak = FEndsWithBreak;
-  const TLocation at = Locate(section.trimmed(), key.trimmed());
+  const QString stored = Quoted(value);
+  const TLocation at = Locate(Trim(section), Trim(key));
   if (at.KeyLine >= 0) {
     QString name, old;
     SplitEntry(FLines[at.KeyLine], name, old);
-    FLines[at.KeyLine] = name + QLatin1Char('=') + value;
+    FLines[at.KeyLine] = name + QLatin1Char('=') + stored;
   } else if (at.SectionLine >= 0) {
-    FLines.insert(at.InsertAt, key.trimmed() + QLatin1Char('=') + value);
+    FLines.insert(at.InsertAt, Trim(key) + QLatin1Char('=') + stored);
     if (at.InsertAt == FLines.size() - 1) FEndsWithBreak = true;
   } else {
-    if (!FLines.isEmpty() && !FLines.back().trimmed().isEmpty()) FLines << QString();
-    FLines << QLatin1Char('[') + section.trimmed() + QLatin1Char(']') << key.trimmed() + QLatin1Char('=') + value;
+    if (!FLines.isEmpty() && !Trim(FLines.back()).isEmpty()) FLines << QString();
+    FLines << QLatin1Char('[') + Trim(section) + QLatin1Char(']') << Trim(key) + QLatin1Char('=') + stored;
     FEndsWithBreak = true;
   }
   try {

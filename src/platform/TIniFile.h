@@ -7,7 +7,8 @@
 // the Windows profile-string functions:
 // - section and key names are matched without regard to case, around blanks trimmed;
 //   the first matching section and the first matching key count;
-// - values are trimmed of blanks, and one pair of matching surrounding quotes is removed;
+// - values are trimmed of ASCII blanks, and one pair of matching surrounding quotes is
+//   removed; a written value that reading would change so is written inside double quotes;
 // - a missing file reads as empty; an existing file that cannot be read raises;
 // - integers are decimal or 0x hexadecimal, any other text gives the default;
 // - a write replaces one key's line (or adds it) and keeps the rest of the file as it was.
