@@ -24,10 +24,6 @@ const char* const MasterPasswordDefaultHex = "460624EA55FCD63FE6445179F63BEC29";
 QString Pick(bool useDefaults, const char* withDefaults, const char* without = "") {
   return QString::fromLatin1(useDefaults ? withDefaults : without);
 }
-
-QString Scramble(const QString& text) {
-  return Windows1252ToText(ScramblePassword(TextToWindows1252(text)));
-}
 }  // namespace
 
 QString THVSetupIni::DefaultMedicalPassword() { return QString::fromLatin1(MedicalPasswordDefault); }
@@ -68,7 +64,8 @@ THVSetupIni::THVSetupIni(const QString& fileName, bool useDefaults) : UseDefault
   DBNameMaster = ini.ReadString(SectionIB, "DBNameMaster", "MASTER.FDB");
 
   UsrMed = ini.ReadString(SectionIB, "UsrMed", Pick(d, "HVUSER"));
-  PwdMed = Scramble(ini.ReadString(SectionIB, "PwdMed", d ? Scramble(DefaultMedicalPassword()) : QString()));
+  const QString pwdMedDefault = d ? ScramblePasswordText(DefaultMedicalPassword()) : QString();
+  PwdMed = ScramblePasswordText(ini.ReadString(SectionIB, "PwdMed", pwdMedDefault));
 
   UsrMaster = ini.ReadString(SectionIB, "UsrMaster", Pick(d, "MASTER_USER"));
   const QString pwdMaster = ini.ReadString(SectionIB, "PwdMaster", Pick(d, MasterPasswordDefaultHex));
@@ -92,12 +89,12 @@ QString THVSetupIni::GetMedicalConnectionText(bool includeDatabase) const {
 void THVSetupIni::WriteProgramValues(const QString& fileName, const QString& commonFolder, const QString& netPathMed,
                                      const QString& userName, const QString& password) {
   bool fits = true;
-  const QByteArray passwordBytes = TextToWindows1252(password, &fits);
+  const QString scrambled = ScramblePasswordText(password, &fits);
   if (!fits) throw Exception(Format(Msg::IniNotWindows1252, {SectionIB, "PwdMed", fileName}));
   TIniFile ini(fileName, TIniFile::cmOwnerOnly);
   ini.WriteString(SectionSystem, "NetPath", commonFolder);
   ini.WriteString(SectionSystem, "NetBEUIPath", commonFolder);
   ini.WriteString(SectionIB, "NetPathMed", netPathMed);
   ini.WriteString(SectionIB, "UsrMed", userName);
-  ini.WriteString(SectionIB, "PwdMed", Windows1252ToText(ScramblePassword(passwordBytes)));
+  ini.WriteString(SectionIB, "PwdMed", scrambled);
 }

@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "libs/Exception.h"
 #include "libs/Format.h"
+#include "platform/Windows1252.h"
 
 #include <QBuffer>
 #include <QFileDevice>
@@ -272,4 +273,8 @@ QByteArray ScramblePassword(const QByteArray& text) {
   QByteArray result = text;
   for (char& c : result) c = static_cast<char>(static_cast<uint8_t>(c) ^ ScrambleMask);
   return result;
+}
+
+QString ScramblePasswordText(const QString& text, bool* ok) {
+  return Windows1252ToText(ScramblePassword(TextToWindows1252(text, ok)));
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 
 class QIODevice;
@@ -52,3 +53,7 @@ QByteArray CredentialKey();
 inline constexpr uint8_t ScrambleMask = 0xD6;
 // Every byte XORed with ScrambleMask; its own inverse.
 QByteArray ScramblePassword(const QByteArray& text);
+// ScramblePassword on text as the program's files keep it: the characters are Windows-1252
+// bytes. Its own inverse for every text the code page holds; *ok (when given) tells whether
+// Text fitted the code page (a character outside it is scrambled as '?').
+QString ScramblePasswordText(const QString& text, bool* ok = nullptr);

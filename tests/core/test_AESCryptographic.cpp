@@ -211,3 +211,14 @@ TEST(ScramblePassword, IsItsOwnInverseAndLeavesNoAsciiBehind) {
   for (int i = 0; i < 128; ++i) EXPECT_GE(static_cast<uint8_t>(scrambled[i]), 0x80) << i;
   EXPECT_EQ(ScramblePassword("quillbaro").toHex(), "a7a3bfbabab4b7a4b9");
 }
+
+TEST(ScramblePassword, TextFormGoesThroughTheFilesCodePage) {
+  bool ok = false;
+  const QString scrambled = ScramblePasswordText(QString::fromUtf8("quillbaro\xE2\x82\xAC"), &ok);
+  EXPECT_TRUE(ok);
+  // Scrambled bytes a7 .. a4 b9 and 0x80 ^ 0xD6 = 0x56 ('V'), read as Windows-1252 characters.
+  EXPECT_EQ(scrambled, QString::fromUtf8("\xC2\xA7\xC2\xA3\xC2\xBF\xC2\xBA\xC2\xBA\xC2\xB4\xC2\xB7\xC2\xA4\xC2\xB9V"));
+  EXPECT_EQ(ScramblePasswordText(scrambled), QString::fromUtf8("quillbaro\xE2\x82\xAC"));
+  ScramblePasswordText(QStringLiteral("\u03A9"), &ok);
+  EXPECT_FALSE(ok);
+}
