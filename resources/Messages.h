@@ -27,10 +27,23 @@ inline constexpr const char* CopyFileFailedFmt = "Cannot copy \"%s\" to \"%s\": 
 inline constexpr const char* MoveFileFailedFmt = "Cannot move \"%s\" to \"%s\": %s";
 inline constexpr const char* StartFileFailedFmt = "Cannot start \"%s\": %s";
 inline constexpr const char* StartFileInFolderFailedFmt = "Cannot start \"%s\" in the folder \"%s\": %s";
+// AES cipher
+inline constexpr const char* AESInvalidInput = "Invalid input data";
+inline constexpr const char* AESInputNotBlockSize = "Input size is not multiple AES block size";
+inline constexpr const char* AESPKCSError = "Error decoding in PKCS";
+inline constexpr const char* AESInvalidKeyLength = "Invalid AES key length: %d bits (128, 192 or 256 expected)";
+inline constexpr const char* AESInvalidContext = "The AES key schedule is not valid";
+// INI files and the code page of the product's Windows files
+inline constexpr const char* IniCannotRead = "Cannot read the file \"%s\": %s";
+inline constexpr const char* IniCannotWrite = "Cannot write the file \"%s\": %s";
+inline constexpr const char* IniNotWindows1252 =
+    "Cannot write %s/%s to \"%s\": the value holds characters outside the Windows-1252 code page";
+inline constexpr const char* IniLineBreakInValue = "Cannot write %s/%s to \"%s\": the value holds a line break";
 
 // --- HTTP client
 
 // --- settings file and legacy INI
+inline constexpr const char* IniInvalidIntegerFmt = "'%s' is not a valid integer value";
 
 // --- database
 
