@@ -40,6 +40,7 @@ inline constexpr const char* HttpStatusCodeFmt = "The server answered with HTTP 
 inline constexpr const char* HttpNoAnswer = "The server sent no HTTP answer.";
 inline constexpr const char* HttpStalledFmt = "No data was received for %d seconds.";
 inline constexpr const char* HttpStalledMsFmt = "No data was received for %d milliseconds.";
+inline constexpr const char* HttpTruncatedFmt = "The connection closed after %d of %d bytes.";
 inline constexpr const char* HttpFileCreateFmt = "The file %s could not be created: %s.";
 inline constexpr const char* HttpFileWriteFmt = "The file %s could not be written: %s.";
 

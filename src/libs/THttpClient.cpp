@@ -117,6 +117,7 @@ void THttpClient::Run(const QString& url, const std::function<QString(const QByt
   stall.setSingleShot(true);
   stall.setInterval(FStallTimeout);
   bool stalled = false;
+  qint64 delivered = 0, lastReceived = -1, lastTotal = -1;
   bool stopped = false;  // aborted by us: ignore whatever still arrives
   QString sinkError;
   std::exception_ptr callbackError;
@@ -129,6 +130,7 @@ void THttpClient::Run(const QString& url, const std::function<QString(const QByt
   auto deliver = [&] {
     const QByteArray data = reply->readAll();
     if (stopped || !IsSuccessStatus(*reply) || data.isEmpty()) return;
+    delivered += data.size();
     sinkError = sink(data);
     if (!sinkError.isEmpty()) stop();
   };
@@ -141,6 +143,8 @@ void THttpClient::Run(const QString& url, const std::function<QString(const QByt
     deliver();
   });
   QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+    lastReceived = received;
+    lastTotal = total;
     if (stopped) return;
     stall.start();
     if (!progress || !IsSuccessStatus(*reply)) return;
@@ -173,4 +177,10 @@ void THttpClient::Run(const QString& url, const std::function<QString(const QByt
   }
   if (reply->error() != QNetworkReply::NoError) Fail(url, Sentence(reply->errorString()));
   if (!status.isValid()) Fail(url, QString::fromUtf8(Msg::HttpNoAnswer));
+  // Qt may report success when the connection drops before the announced length arrived.
+  const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+  const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+  if (length.isValid() && (encoding.isEmpty() || encoding == "identity") && delivered < length.toLongLong())
+    Fail(url, Format(Msg::HttpTruncatedFmt, {delivered, length.toLongLong()}));
+  if (lastTotal > 0 && lastReceived < lastTotal) Fail(url, Format(Msg::HttpTruncatedFmt, {lastReceived, lastTotal}));
 }

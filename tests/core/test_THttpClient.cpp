@@ -235,3 +235,18 @@ TEST(THttpClient, HttpsWithUntrustedCertificateFails) {
       << message.toStdString();
   EXPECT_TRUE(server.Requests().isEmpty()) << "no request may pass an unverified connection";
 }
+
+// A connection that drops before the announced length arrived is a failure, not a short file.
+TEST(THttpClient, TruncatedTransferFails) {
+  TTestEnvironment env;
+  TLocalHttpServer server;
+  server.ServeStalled("/cut.zip", RandomBytes(5000), 100000);
+  QTimer::singleShot(300, [&] { server.Stop(); });
+  const QString url = server.Url("/cut.zip"), target = env.File("cut.zip");
+  const QString message = FailureOf([&] { THttpClient().GetToFile(url, target); });
+  // Qt names the closed connection, or the client finds the missing bytes itself.
+  EXPECT_TRUE(message == "Error downloading URL: " + url + ". Connection closed." ||
+              message == "Error downloading URL: " + url + ". The connection closed after 5000 of 100000 bytes.")
+      << message.toStdString();
+  EXPECT_FALSE(QFile::exists(target));
+}
