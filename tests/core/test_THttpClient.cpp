@@ -241,7 +241,8 @@ TEST(THttpClient, TruncatedTransferFails) {
   TTestEnvironment env;
   TLocalHttpServer server;
   server.ServeStalled("/cut.zip", RandomBytes(5000), 100000);
-  QTimer::singleShot(300, [&] { server.Stop(); });
+  QObject scope;  // ends the timer with the test
+  QTimer::singleShot(300, &scope, [&] { server.Stop(); });
   const QString url = server.Url("/cut.zip"), target = env.File("cut.zip");
   const QString message = FailureOf([&] { THttpClient().GetToFile(url, target); });
   // Qt names the closed connection, or the client finds the missing bytes itself.
@@ -249,4 +250,15 @@ TEST(THttpClient, TruncatedTransferFails) {
               message == "Error downloading URL: " + url + ". The connection closed after 5000 of 100000 bytes.")
       << message.toStdString();
   EXPECT_FALSE(QFile::exists(target));
+}
+
+// A transfer held back for less than the stall timeout completes once the server goes on.
+TEST(THttpClient, PausedTransferCompletesWhenReleased) {
+  TLocalHttpServer server;
+  server.ServeStalled("/paused", "abc", 10);
+  QObject scope;
+  QTimer::singleShot(200, &scope, [&] { server.Release(); });
+  THttpClient client;
+  client.SetStallTimeout(5000);
+  EXPECT_EQ(client.Get(server.Url("/paused")), QByteArray("abcxxxxxxx"));
 }
