@@ -1,0 +1,311 @@
+#include "config/TXMLConfig.h"
+
+#include "Messages.h"
+#include "libs/Exception.h"
+#include "libs/Format.h"
+#include "libs/TPrompts.h"
+#include "libs/THttpClient.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+#include <QtDebug>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+bool IsUrl(const QString& source) {
+  const QString s = source.trimmed();
+  return s.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+         s.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// Escapes a text or attribute value. Line breaks become character references, so that the
+// only raw line ends of a written document are those between elements.
+std::string Escape(const char* value, bool attribute) {
+  std::string out;
+  for (const char* p = value; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"':
+        out += attribute ? "&quot;" : "\"";
+        break;
+      default:
+        if (c < 0x20 && (c != '\t' || attribute))
+          out += "&#" + std::to_string(c) + ";";
+        else
+          out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+void EscapeValues(pugi::xml_node node) {
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+    a.set_value(Escape(a.value(), true).c_str());
+  if (node.type() == pugi::node_pcdata) node.set_value(Escape(node.value(), false).c_str());
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) EscapeValues(child);
+}
+
+// The text content of an element (its text and CDATA children); null when it has none.
+QVariant ElementText(pugi::xml_node element) {
+  std::string text;
+  bool any = false;
+  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
+    text += child.value();
+    any = true;
+  }
+  if (!any || text.empty()) return QVariant();
+  return QString::fromStdString(text);
+}
+
+QString ParseErrorText(const QByteArray& data, const pugi::xml_parse_result& result) {
+  const qsizetype offset = std::clamp<qsizetype>(static_cast<qsizetype>(result.offset), 0, data.size());
+  const QByteArray before = data.left(offset);
+  const int line = static_cast<int>(before.count('\n')) + 1;
+  const int column = static_cast<int>(offset - (before.lastIndexOf('\n') + 1)) + 1;
+  return Format(Msg::XmlParseErrorFmt, {QString::fromUtf8(result.description()), line, column});
+}
+
+[[noreturn]] void ConversionError(const char* templ, const QString& text) { throw Exception(Format(templ, {text})); }
+
+}  // namespace
+
+TXMLConfig::TXMLConfig() = default;
+
+TXMLConfig::TXMLConfig(const QString& fileName) : FFileName(fileName) {}
+
+TXMLConfig::~TXMLConfig() = default;
+
+QStringList TXMLConfig::XMLLines() const {
+  if (FXML.isEmpty()) return {};
+  QString text = FXML;
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  QStringList lines = text.split(QLatin1Char('\n'));
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+// --- loading
+
+QByteArray TXMLConfig::LoadBytes(const QString& source) const {
+  if (IsUrl(source)) return THttpClient().Get(source.trimmed());
+  QFile file(source);
+  if (!file.open(QIODevice::ReadOnly)) throw Exception(file.errorString());
+  const QByteArray data = file.readAll();
+  if (file.error() != QFileDevice::NoError) throw Exception(file.errorString());
+  return data;
+}
+
+bool TXMLConfig::LoadFrom(const QString& source, bool showErrors) {
+  if (source.trimmed().isEmpty()) {
+    if (showErrors) ShowError(QString::fromUtf8(Msg::XmlNoSource));
+    return false;
+  }
+  QString failure;
+  try {
+    const QByteArray data = LoadBytes(source);
+    pugi::xml_document document;
+    const pugi::xml_parse_result result = document.load_buffer(
+        data.constData(), static_cast<size_t>(data.size()), pugi::parse_default | pugi::parse_declaration);
+    if (!result) throw Exception(ParseErrorText(data, result));
+    FXML = DocumentText(document);
+    return true;
+  } catch (const std::exception& e) {
+    failure = Format(Msg::XmlReadErrorFmt, {source, ExceptionMessage(e)});
+  }
+  if (!showErrors) throw Exception(failure);
+  ShowError(failure);
+  return false;
+}
+
+// --- reading
+
+QStringList TXMLConfig::SectionParts(const QString& section) const {
+  QString text = section;
+  text.replace(FDelimiter, QLatin1Char(' '));
+  return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QVariant TXMLConfig::ReadValue(const QString& section, const QString& key) const {
+  if (FXML.isEmpty()) return QVariant();
+  const QByteArray data = FXML.toUtf8();
+  pugi::xml_document document;
+  if (!document.load_buffer(data.constData(), static_cast<size_t>(data.size()), pugi::parse_default,
+                            pugi::encoding_utf8))
+    return QVariant();
+  pugi::xml_node current = document;
+  for (const QString& part : SectionParts(section)) {
+    current = current.child(part.toUtf8().constData());
+    if (!current) return QVariant();  // a missing section holds no keys
+  }
+  const pugi::xml_node element = current.child(key.toUtf8().constData());
+  return element ? ElementText(element) : QVariant();
+}
+
+QString TXMLConfig::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
+  const QVariant value = ReadValue(section, key);
+  return value.isNull() ? defaultValue : value.toString();
+}
+
+int TXMLConfig::ReadInteger(const QString& section, const QString& key, int defaultValue) const {
+  const QVariant value = ReadValue(section, key);
+  if (value.isNull()) return defaultValue;
+  const QString text = value.toString();
+  // Decimal, or hexadecimal with "$" or "0x"; leading blanks and a sign allowed.
+  QString s = text;
+  while (!s.isEmpty() && s.front().isSpace()) s.remove(0, 1);
+  bool negative = false;
+  if (!s.isEmpty() && (s.front() == QLatin1Char('-') || s.front() == QLatin1Char('+'))) {
+    negative = s.front() == QLatin1Char('-');
+    s.remove(0, 1);
+  }
+  int base = 10;
+  if (s.startsWith(QLatin1Char('$'))) {
+    base = 16;
+    s.remove(0, 1);
+  } else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+    base = 16;
+    s.remove(0, 2);
+  }
+  bool ok = !s.isEmpty();
+  for (QChar c : s) ok = ok && (base == 16 ? isxdigit(c.unicode()) && c.unicode() < 128 : c.isDigit() && c.unicode() < 128);
+  const qlonglong magnitude = ok ? s.toLongLong(&ok, base) : 0;
+  const qlonglong number = negative ? -magnitude : magnitude;
+  if (!ok || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+    ConversionError(Msg::InvalidIntegerFmt, text);
+  return static_cast<int>(number);
+}
+
+bool TXMLConfig::ReadBool(const QString& section, const QString& key, bool defaultValue) const {
+  const QVariant value = ReadValue(section, key);
+  if (value.isNull()) return defaultValue;
+  const QString text = value.toString();
+  if (text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0) return true;
+  if (text.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) return false;
+  bool ok = false;
+  const double number = QLocale::c().toDouble(text.trimmed(), &ok);
+  if (!ok) ConversionError(Msg::InvalidBooleanFmt, text);
+  return number != 0;
+}
+
+double TXMLConfig::ReadFloat(const QString& section, const QString& key, double defaultValue,
+                             QChar decimalSeparator) const {
+  const QVariant value = ReadValue(section, key);
+  if (value.isNull()) return defaultValue;
+  const QString text = value.toString();
+  QString s = text.trimmed();
+  bool ok = true;
+  if (decimalSeparator != QLatin1Char('.')) {
+    ok = !s.contains(QLatin1Char('.'));
+    s.replace(decimalSeparator, QLatin1Char('.'));
+  }
+  const double number = ok ? QLocale::c().toDouble(s, &ok) : 0;
+  if (!ok) ConversionError(Msg::InvalidFloatFmt, text);
+  return number;
+}
+
+// --- writing
+
+void TXMLConfig::BeginWrite() {
+  FDocument = std::make_unique<pugi::xml_document>();
+  pugi::xml_node declaration = FDocument->append_child(pugi::node_declaration);
+  declaration.append_attribute("version") = "1.0";
+  declaration.append_attribute("encoding") = "UTF-8";
+}
+
+pugi::xml_node TXMLConfig::WriteDocument() { return FDocument ? static_cast<pugi::xml_node>(*FDocument) : pugi::xml_node(); }
+
+void TXMLConfig::WriteString(const QString& section, const QString& key, pugi::xml_node startNode,
+                             const QString& value) {
+  if (!FDocument) return;
+  pugi::xml_node current = startNode ? startNode : static_cast<pugi::xml_node>(*FDocument);
+  for (const QString& part : SectionParts(section)) {
+    const QByteArray name = part.toUtf8();
+    pugi::xml_node child = current.child(name.constData());
+    current = child ? child : current.append_child(name.constData());
+  }
+  pugi::xml_node element = current.append_child(key.toUtf8().constData());
+  element.text().set(value.toUtf8().constData());
+}
+
+void TXMLConfig::WriteInteger(const QString& section, const QString& key, pugi::xml_node startNode, int value) {
+  WriteString(section, key, startNode, QString::number(value));
+}
+
+void TXMLConfig::WriteBool(const QString& section, const QString& key, pugi::xml_node startNode, bool value) {
+  WriteString(section, key, startNode, BoolText(value));
+}
+
+void TXMLConfig::WriteFloat(const QString& section, const QString& key, pugi::xml_node startNode, double value) {
+  WriteString(section, key, startNode, FloatText(value));
+}
+
+QString TXMLConfig::BoolText(bool value) { return QLatin1String(value ? "TRUE" : "FALSE"); }
+
+QString TXMLConfig::FloatText(double value) {
+  // General format, 18 significant digits, always "." (to_chars ignores the locale).
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 18);
+  return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+QString TXMLConfig::DocumentText(const pugi::xml_document& document) {
+  pugi::xml_document copy;
+  copy.reset(document);
+  // Always the same declaration: the text is UTF-8 whatever the source was.
+  while (pugi::xml_node old = copy.find_child([](pugi::xml_node n) { return n.type() == pugi::node_declaration; }))
+    copy.remove_child(old);
+  pugi::xml_node declaration = copy.prepend_child(pugi::node_declaration);
+  declaration.append_attribute("version") = "1.0";
+  declaration.append_attribute("encoding") = "UTF-8";
+  EscapeValues(copy);
+  std::ostringstream out;
+  copy.save(out, "  ", pugi::format_indent | pugi::format_no_escapes, pugi::encoding_utf8);
+  QString text = QString::fromUtf8(out.str());
+  text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+  return text;
+}
+
+bool TXMLConfig::SaveTo(const QString& target, bool raiseErrors) {
+  if (!FDocument) return false;
+  try {
+    // QSaveFile writes a temporary file beside the target and renames it over the target on
+    // commit, keeping an existing file's permissions.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) throw Exception(Format(Msg::XmlSaveErrorFmt, {target, file.errorString()}));
+    if (FOwnerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+      throw Exception(Format(Msg::XmlSaveErrorFmt, {target, file.errorString()}));
+    const QByteArray data = DocumentText(*FDocument).toUtf8();
+    if (file.write(data) != data.size() || !file.commit())
+      throw Exception(Format(Msg::XmlSaveErrorFmt, {target, file.errorString()}));
+    FFileName = target;
+    return true;
+  } catch (const std::exception&) {
+    if (raiseErrors) throw;
+    return false;
+  }
+}
+
+void TXMLConfig::EndWrite() {
+  if (!FDocument) return;
+  FXML = DocumentText(*FDocument);
+  FDocument.reset();
+}
+
+// --- messages
+
+void TXMLConfig::ShowError(const QString& text) const {
+  if (FPrompts)
+    FPrompts->MessageDlg(text, TMsgDlgType::mtError, mbOK, mbOK, QString::fromUtf8(Msg::ErrorCaption));
+  else
+    qWarning().noquote() << text;
+}

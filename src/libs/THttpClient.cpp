@@ -1,0 +1,186 @@
+#include "libs/THttpClient.h"
+
+#include "Messages.h"
+#include "libs/Exception.h"
+#include "libs/Format.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include <exception>
+
+namespace {
+
+int GDefaultStallTimeout = 60000;
+
+bool IsSuccessStatus(const QNetworkReply& reply) {
+  const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) return true;  // not known yet
+  const int code = status.toInt();
+  return code >= 200 && code <= 299;
+}
+
+// Qt's texts carry no closing full stop; the causes are sentences.
+QString Sentence(QString text) {
+  text = text.trimmed();
+  if (!text.isEmpty() && !text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+  return text;
+}
+
+QString StallText(int milliseconds) {
+  if (milliseconds % 1000 == 0) return Format(Msg::HttpStalledFmt, {milliseconds / 1000});
+  return Format(Msg::HttpStalledMsFmt, {milliseconds});
+}
+
+// Removes the target file unless the download completed.
+class TPartialFileGuard {
+public:
+  explicit TPartialFileGuard(QFile& file) : FFile(file) {}
+  ~TPartialFileGuard() {
+    if (FKeep) return;
+    FFile.close();
+    FFile.remove();
+  }
+  void Keep() { FKeep = true; }
+
+private:
+  QFile& FFile;
+  bool FKeep = false;
+};
+
+}  // namespace
+
+THttpClient::THttpClient() : FManager(std::make_unique<QNetworkAccessManager>()), FStallTimeout(GDefaultStallTimeout) {}
+
+THttpClient::~THttpClient() = default;
+
+int THttpClient::DefaultStallTimeout() { return GDefaultStallTimeout; }
+
+void THttpClient::SetDefaultStallTimeout(int milliseconds) { GDefaultStallTimeout = milliseconds; }
+
+void THttpClient::Fail(const QString& url, const QString& cause) {
+  throw Exception(cause.isEmpty() ? Format(Msg::DownloadErrorFmt, {url})
+                                  : Format(Msg::DownloadErrorCauseFmt, {url, cause}));
+}
+
+QUrl THttpClient::CheckedUrl(const QString& url) {
+  const QUrl address(url.trimmed(), QUrl::StrictMode);
+  const QString scheme = address.scheme().toLower();
+  if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+      address.host().isEmpty())
+    Fail(url, QString::fromUtf8(Msg::HttpInvalidUrl));
+  return address;
+}
+
+QByteArray THttpClient::Get(const QString& url) {
+  QByteArray body;
+  Run(url, [&body](const QByteArray& data) { body += data; return QString(); }, {});
+  return body;
+}
+
+void THttpClient::GetToFile(const QString& url, const QString& fileName, const TProgress& progress) {
+  CheckedUrl(url);  // before anything touches the file system
+
+  QFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    Fail(url, Format(Msg::HttpFileCreateFmt, {fileName, file.errorString()}));
+  TPartialFileGuard guard(file);
+  Run(url,
+      [&file, &fileName](const QByteArray& data) {
+        if (file.write(data) != data.size()) return Format(Msg::HttpFileWriteFmt, {fileName, file.errorString()});
+        return QString();
+      },
+      progress);
+  if (!file.flush()) Fail(url, Format(Msg::HttpFileWriteFmt, {fileName, file.errorString()}));
+  file.close();
+  if (file.error() != QFileDevice::NoError)
+    Fail(url, Format(Msg::HttpFileWriteFmt, {fileName, file.errorString()}));
+  guard.Keep();
+}
+
+void THttpClient::Run(const QString& url, const std::function<QString(const QByteArray&)>& sink,
+                      const TProgress& progress) {
+  const QUrl address = CheckedUrl(url);
+
+  QNetworkRequest request(address);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  std::unique_ptr<QNetworkReply> reply(FManager->get(request));
+
+  QEventLoop loop;
+  QTimer stall;
+  stall.setSingleShot(true);
+  stall.setInterval(FStallTimeout);
+  bool stalled = false;
+  qint64 delivered = 0, lastReceived = -1, lastTotal = -1;
+  bool stopped = false;  // aborted by us: ignore whatever still arrives
+  QString sinkError;
+  std::exception_ptr callbackError;
+
+  auto stop = [&] {
+    stopped = true;
+    stall.stop();
+    reply->abort();
+  };
+  auto deliver = [&] {
+    const QByteArray data = reply->readAll();
+    if (stopped || !IsSuccessStatus(*reply) || data.isEmpty()) return;
+    delivered += data.size();
+    sinkError = sink(data);
+    if (!sinkError.isEmpty()) stop();
+  };
+
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+    if (!stopped) stall.start();
+  });
+  QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+    if (!stopped) stall.start();
+    deliver();
+  });
+  QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+    lastReceived = received;
+    lastTotal = total;
+    if (stopped) return;
+    stall.start();
+    if (!progress || !IsSuccessStatus(*reply)) return;
+    try {
+      progress(received, total);
+    } catch (...) {
+      callbackError = std::current_exception();
+      stop();
+    }
+  });
+  QObject::connect(&stall, &QTimer::timeout, &loop, [&] {
+    stalled = true;
+    stop();
+  });
+  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+  stall.start();
+  if (!reply->isFinished()) loop.exec();
+  stall.stop();
+  if (!stopped) deliver();  // anything still buffered
+
+  if (callbackError) std::rethrow_exception(callbackError);
+  if (stalled) Fail(url, StallText(FStallTimeout));
+  if (!sinkError.isEmpty()) Fail(url, sinkError);
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (status.isValid() && !IsSuccessStatus(*reply)) {
+    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
+    Fail(url, reason.isEmpty() ? Format(Msg::HttpStatusCodeFmt, {status.toInt()})
+                               : Format(Msg::HttpStatusFmt, {status.toInt(), reason}));
+  }
+  if (reply->error() != QNetworkReply::NoError) Fail(url, Sentence(reply->errorString()));
+  if (!status.isValid()) Fail(url, QString::fromUtf8(Msg::HttpNoAnswer));
+  // Qt may report success when the connection drops before the announced length arrived.
+  const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+  const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+  if (length.isValid() && (encoding.isEmpty() || encoding == "identity") && delivered < length.toLongLong())
+    Fail(url, Format(Msg::HttpTruncatedFmt, {delivered, length.toLongLong()}));
+  if (lastTotal > 0 && lastReceived < lastTotal) Fail(url, Format(Msg::HttpTruncatedFmt, {lastReceived, lastTotal}));
+}
