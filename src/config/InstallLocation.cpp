@@ -1,6 +1,7 @@
 #include "config/InstallLocation.h"
 
 #include "config/DataFolders.h"
+#include "libs/Utilities.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@ std::unique_ptr<pugi::xml_document> CreateXMLDocument(const QString& fileName) {
 
 QString ReadInstallLocation() {
   const QString folder = GetProductDataFolder();
-  QDir().mkpath(folder);  // a failure shows in the file test below
+  ForceDirectoryPath(folder);  // a failure shows in the file test below
   const QString fileName = folder + QStringLiteral("hv.config");
   if (!QFileInfo(fileName).isFile()) return QString();
   const std::unique_ptr<pugi::xml_document> document = CreateXMLDocument(fileName);
