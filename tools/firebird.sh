@@ -46,19 +46,27 @@ else
   echo "firebird.sh: Firebird is running"
 fi
 
-# Credentials: the ones the package recorded for SYSDBA (root-only file).
-as_root test -r "$password_file" || fail "$password_file is missing; run: dpkg-reconfigure firebird3.0-server"
-user=$(as_root sed -n 's/^ISC_USER=//p' "$password_file" | tail -n 1)
-password=$(as_root sed -n 's/^ISC_PASSWORD=//p' "$password_file" | tail -n 1)
-user=${user#\"}; user=${user%\"}
-password=${password#\"}; password=${password%\"}
+# Credentials: ISC_USER/ISC_PASSWORD when the caller sets them, else the ones the package
+# recorded for SYSDBA (root-only file).
+if [ -n "${ISC_PASSWORD:-}" ]; then
+  user=${ISC_USER:-SYSDBA}
+  password=$ISC_PASSWORD
+  source_of_password="ISC_PASSWORD"
+else
+  as_root test -r "$password_file" || fail "$password_file is missing; run: dpkg-reconfigure firebird3.0-server"
+  user=$(as_root sed -n 's/^ISC_USER=//p' "$password_file" | tail -n 1)
+  password=$(as_root sed -n 's/^ISC_PASSWORD=//p' "$password_file" | tail -n 1)
+  user=${user#\"}; user=${user%\"}
+  password=${password#\"}; password=${password%\"}
+  source_of_password=$password_file
+fi
 [ -n "$user" ] || user=SYSDBA
 [ -n "$password" ] || fail "no SYSDBA password in $password_file"
 
 if command -v fbsvcmgr >/dev/null 2>&1; then
   if ! out=$(fbsvcmgr "$host/$port:service_mgr" user "$user" password "$password" info_server_version 2>&1); then
     echo "$out" >&2
-    fail "the SYSDBA password in $password_file is not accepted by the server"
+    fail "the SYSDBA password from $source_of_password is not accepted by the server"
   fi
 fi
 

@@ -4,6 +4,7 @@
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbClientLibrary.h"
 #include "database/fb/TFbDatabase.h"
+#include "database/fb/TFbStatement.h"
 #include "database/fb/TFbTransaction.h"
 #include "libs/Exception.h"
 #include <gtest/gtest.h>
@@ -116,6 +117,21 @@ TEST_F(FbConnectionTest, CloseRollsBackWorkNotCommitted) {
   FDb1.Close();  // closing twice is harmless
   FDb1.Open();
   EXPECT_EQ(FDb1.QueryValue(QStringLiteral("SELECT a_2 FROM user_registered")).AsInteger(), 120);
+}
+
+TEST_F(FbConnectionTest, StatementOutlivesAReconnect) {
+  TFbTransaction tr(FDb1);
+  TFbStatement st(FDb1, tr);
+  tr.Start();
+  st.Prepare(QStringLiteral("SELECT a_2 FROM user_registered"));
+  FDb1.Close();  // frees the statement on the server
+  FDb1.Open();
+  tr.Start();
+  st.Prepare(QStringLiteral("SELECT d_2 FROM user_registered"));
+  st.Execute();
+  ASSERT_TRUE(st.Fetch());
+  EXPECT_EQ(st.Field(0).AsInteger(), 0);
+  tr.Commit();
 }
 
 TEST_F(FbConnectionTest, NowaitConflictIsReportedAtOnce) {

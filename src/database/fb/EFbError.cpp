@@ -1,5 +1,6 @@
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbClientLibrary.h"
+#include "database/fb/TFbValue.h"
 #include <QStringList>
 
 QString FbStatusText(const TFbClientLibrary& library, const ISC_STATUS* status, bool firstOnly) {
@@ -7,8 +8,8 @@ QString FbStatusText(const TFbClientLibrary& library, const ISC_STATUS* status, 
   const ISC_STATUS* cursor = status;
   char buffer[1024];
   while (library.fb_interpret(buffer, sizeof buffer, &cursor) > 0) {
-    // The server's texts follow the connection's character set; UTF-8 is the common case.
-    pieces << QString::fromUtf8(buffer);
+    // Object names and key values in the text follow the connection's character set.
+    pieces << FbDecodeText(QByteArray(buffer));
     if (firstOnly) break;
   }
   return pieces.join(QLatin1Char('\n'));

@@ -18,7 +18,7 @@ TFbDatabase::~TFbDatabase() {
 TFbClientLibrary& TFbDatabase::Library() const {
   // Loaded per call of the name in use: the settings may name another library later.
   auto& library = TFbClientLibrary::Load(FLibraryName);
-  const_cast<TFbDatabase*>(this)->FLibrary = &library;
+  FLibrary = &library;
   return library;
 }
 
@@ -43,6 +43,7 @@ void TFbDatabase::Open() {
   library.isc_attach_database(status, 0, name.constData(), &handle, static_cast<short>(dpb.size()), dpb.constData());
   FbCheck(library, status);
   FHandle = handle;
+  ++FAttachment;
 }
 
 void TFbDatabase::Close() {

@@ -49,6 +49,8 @@ public:
   TFbClientLibrary& Library() const;
   // The attachment handle (0 when closed), for the services and the script executor.
   isc_db_handle* Handle() { return &FHandle; }
+  // Changes with every Open: a statement handle of an earlier attachment is gone.
+  unsigned AttachmentSerial() const { return FAttachment; }
 
   // The server's version (isc_info_firebird_version); needs a connection.
   TFbVersion ServerVersion();
@@ -74,6 +76,7 @@ private:
   int FSQLDialect = 3;
   QString FLibraryName = QStringLiteral("gds32.dll");
   isc_db_handle FHandle = 0;
-  TFbClientLibrary* FLibrary = nullptr;
+  mutable TFbClientLibrary* FLibrary = nullptr;
+  unsigned FAttachment = 0;  // counts attachments, so statements know whether theirs still lives
   std::vector<TFbTransaction*> FTransactions;  // registered by TFbTransaction
 };

@@ -50,7 +50,8 @@ TFbStatement::TFbStatement(TFbDatabase& database, TFbTransaction& transaction)
     : FDatabase(database), FTransaction(transaction) {}
 
 TFbStatement::~TFbStatement() {
-  if (FHandle && FDatabase.Connected()) {
+  // Detaching frees a statement; only one of the current attachment is still there to free.
+  if (FHandle && FDatabase.Connected() && FAttachment == FDatabase.AttachmentSerial()) {
     ISC_STATUS_ARRAY status = {};
     FDatabase.Library().isc_dsql_free_statement(status, &FHandle, DSQL_drop);
   }
@@ -66,9 +67,11 @@ void TFbStatement::Prepare(const QString& sql) {
   Close();
   FPrepared = false;
   FRow.clear();
+  if (FHandle && FAttachment != FDatabase.AttachmentSerial()) FHandle = 0;
   if (!FHandle) {
     library.isc_dsql_allocate_statement(status, FDatabase.Handle(), &FHandle);
     FbCheck(library, status);
+    FAttachment = FDatabase.AttachmentSerial();
   }
   AllocateSqlda(FSqldaBuffer, 16);
   const QByteArray text = sql.toUtf8();
@@ -191,7 +194,8 @@ TFbValue TFbStatement::ReadColumn(const XSQLVAR& var) const {
       return TFbValue::Text(TrimCharPadding(QByteArray(data, var.sqllen), var.sqlsubtype & 0xFF, var.sqllen));
     case SQL_VARYING: {
       const short length = read(short());
-      return TFbValue::Text(QByteArray(data + sizeof(short), length));
+      const int safe = length < 0 ? 0 : (length > var.sqllen ? var.sqllen : length);
+      return TFbValue::Text(QByteArray(data + sizeof(short), safe));
     }
     case SQL_SHORT: return TFbValue::Integer(read(std::int16_t()), var.sqlscale);
     case SQL_LONG: return TFbValue::Integer(read(std::int32_t()), var.sqlscale);

@@ -46,6 +46,7 @@ private:
   TFbDatabase& FDatabase;
   TFbTransaction& FTransaction;
   isc_stmt_handle FHandle = 0;
+  unsigned FAttachment = 0;  // the database's attachment the handle belongs to
   bool FPrepared = false;
   bool FCursorOpen = false;
   bool FSingletonPending = false;

@@ -16,16 +16,14 @@ std::int64_t Power10(int n) {
 QString TimeText(QTime t) {
   return t.toString(t.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
 }
+}  // namespace
 
-// Texts come as bytes of the connection's character set: UTF-8 when they are valid UTF-8,
-// otherwise single bytes as Latin-1.
-QString DecodeText(const QByteArray& bytes) {
+QString FbDecodeText(const QByteArray& bytes) {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = utf8.decode(bytes);
   if (utf8.hasError()) return QString::fromLatin1(bytes);
   return text;
 }
-}  // namespace
 
 TFbValue TFbValue::Integer(std::int64_t value, int scale) {
   TFbValue v;
@@ -97,7 +95,7 @@ QString TFbValue::AsString() const {
     }
     case TKind::Double: return QString::number(FDouble, 'g', 15);
     case TKind::Text:
-    case TKind::Blob: return DecodeText(FBytes);
+    case TKind::Blob: return FbDecodeText(FBytes);
     case TKind::Date: return FDateTime.date().toString(QStringLiteral("yyyy-MM-dd"));
     case TKind::Time: return TimeText(FDateTime.time());
     case TKind::Timestamp:

@@ -4,6 +4,10 @@
 #include <QString>
 #include <cstdint>
 
+// Texts from the server: UTF-8 when the bytes are valid UTF-8, otherwise single bytes
+// (Latin-1), so no byte is lost or turned into a replacement character.
+QString FbDecodeText(const QByteArray& bytes);
+
 // One column value of a fetched row. Exact numerics keep their integer and scale, so
 // NUMERIC(18,4) reads back digit for digit. Conversions raise Exception when they cannot
 // be made (a NULL, a text that is no number, an integer out of range).
