@@ -37,6 +37,7 @@ inline constexpr const char* FbStatementNotPrepared = "The statement is not prep
 inline constexpr const char* FbFieldIndexFmt = "Field index %d is out of range (%d fields)";
 inline constexpr const char* FbConversionFmt = "Cannot convert the value \"%s\" to %s";
 inline constexpr const char* FbNullConversionFmt = "Cannot convert NULL to %s";
+inline constexpr const char* FbErrorCodeFmt = "Firebird error %d";
 inline constexpr const char* FbUnsupportedTypeFmt = "Unsupported Firebird column type %d";
 
 // --- web service

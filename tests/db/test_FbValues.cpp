@@ -5,6 +5,7 @@
 #include "database/fb/TFbTransaction.h"
 #include "libs/Exception.h"
 #include <gtest/gtest.h>
+#include <time.h>
 
 namespace {
 struct TTypeCase {
@@ -31,15 +32,37 @@ const TTypeCase TypeCases[] = {
     {"DATE", "'1858-11-16'", "1858-11-16", TFbValue::TKind::Date},
     {"TIME", "'13:45:07.1230'", "13:45:07.123", TFbValue::TKind::Time},
     {"TIMESTAMP", "'1999-12-31 23:59:59.9990'", "1999-12-31 23:59:59.999", TFbValue::TKind::Timestamp},
+    // An hour that local time skips in spring in much of Europe: the stored value stays.
+    {"TIMESTAMP", "'2026-03-29 02:30:00'", "2026-03-29 02:30:00", TFbValue::TKind::Timestamp},
     {"INTEGER", "NULL", "", TFbValue::TKind::Null},
     {"VARCHAR(10)", "NULL", "", TFbValue::TKind::Null},
     {"TIMESTAMP", "NULL", "", TFbValue::TKind::Null},
 };
 }  // namespace
 
+// Local time of a zone with summer time while a test runs, so a value in the skipped hour
+// would show any shift through local time.
+class TScopedTimeZone {
+public:
+  explicit TScopedTimeZone(const char* zone) : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+  ~TScopedTimeZone() {
+    if (FHad) qputenv("TZ", FOld);
+    else qunsetenv("TZ");
+    tzset();
+  }
+
+private:
+  bool FHad;
+  QByteArray FOld;
+};
+
 class FbValuesTest : public TDatabaseTest {};
 
 TEST_F(FbValuesTest, EachTypeReadsBackExactlyFromATable) {
+  TScopedTimeZone zone("Europe/Berlin");
   TFbDatabase db;
   Db().Configure(db);
   db.Open();

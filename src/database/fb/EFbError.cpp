@@ -1,6 +1,8 @@
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbClientLibrary.h"
 #include "database/fb/TFbValue.h"
+#include "Messages.h"
+#include "libs/Format.h"
 #include <QStringList>
 
 QString FbStatusText(const TFbClientLibrary& library, const ISC_STATUS* status, bool firstOnly) {
@@ -12,6 +14,7 @@ QString FbStatusText(const TFbClientLibrary& library, const ISC_STATUS* status, 
     pieces << FbDecodeText(QByteArray(buffer));
     if (firstOnly) break;
   }
+  if (pieces.isEmpty()) return Format(Msg::FbErrorCodeFmt, {static_cast<long long>(status[1])});
   return pieces.join(QLatin1Char('\n'));
 }
 

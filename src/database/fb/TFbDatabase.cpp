@@ -16,7 +16,9 @@ TFbDatabase::~TFbDatabase() {
 }
 
 TFbClientLibrary& TFbDatabase::Library() const {
-  // Loaded per call of the name in use: the settings may name another library later.
+  // While attached, the library of the attachment; otherwise the one named now (the
+  // settings may name another library before the next Open).
+  if (Connected() && FLibrary) return *FLibrary;
   auto& library = TFbClientLibrary::Load(FLibraryName);
   FLibrary = &library;
   return library;

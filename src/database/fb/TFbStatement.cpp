@@ -61,7 +61,7 @@ void TFbStatement::RequirePrepared() const {
   if (!FPrepared) throw Exception(Msg::FbStatementNotPrepared);
 }
 
-void TFbStatement::Prepare(const QString& sql) {
+void TFbStatement::Prepare(const QString& sql, int dialect) {
   auto& library = FDatabase.Library();
   ISC_STATUS_ARRAY status = {};
   Close();
@@ -76,7 +76,7 @@ void TFbStatement::Prepare(const QString& sql) {
   AllocateSqlda(FSqldaBuffer, 16);
   const QByteArray text = sql.toUtf8();
   library.isc_dsql_prepare(status, FTransaction.Handle(), &FHandle, 0, text.constData(),
-                           static_cast<unsigned short>(FDatabase.SQLDialect()), Sqlda(FSqldaBuffer));
+                           static_cast<unsigned short>(dialect > 0 ? dialect : FDatabase.SQLDialect()), Sqlda(FSqldaBuffer));
   FbCheck(library, status);
   const int columns = Sqlda(FSqldaBuffer)->sqld;
   if (columns > Sqlda(FSqldaBuffer)->sqln) {
@@ -207,7 +207,7 @@ TFbValue TFbStatement::ReadColumn(const XSQLVAR& var) const {
     case SQL_TYPE_TIME: return TFbValue::Time(DecodeTime(read(ISC_TIME())));
     case SQL_TIMESTAMP: {
       const auto ts = read(ISC_TIMESTAMP());
-      return TFbValue::Timestamp(QDateTime(DecodeDate(ts.timestamp_date), DecodeTime(ts.timestamp_time)));
+      return TFbValue::Timestamp(DecodeDate(ts.timestamp_date), DecodeTime(ts.timestamp_time));
     }
     case SQL_BOOLEAN: return TFbValue::Boolean(read(char()) != 0);
     case SQL_BLOB: return TFbValue::Blob(ReadBlob(read(ISC_QUAD())));

@@ -98,12 +98,12 @@ void TFbTransaction::Rollback() { End(FDatabase.Library().isc_rollback_transacti
 void TFbTransaction::CommitRetaining() { End(FDatabase.Library().isc_commit_retaining); }
 void TFbTransaction::RollbackRetaining() { End(FDatabase.Library().isc_rollback_retaining); }
 
-void TFbTransaction::ExecuteImmediate(const QString& sql) {
+void TFbTransaction::ExecuteImmediate(const QString& sql, int dialect) {
   if (!Active()) throw Exception(Msg::FbTransactionNotActive);
   auto& library = FDatabase.Library();
   ISC_STATUS_ARRAY status = {};
   const QByteArray text = sql.toUtf8();
   library.isc_dsql_execute_immediate(status, FDatabase.Handle(), &FHandle, 0, text.constData(),
-                                     static_cast<unsigned short>(FDatabase.SQLDialect()), nullptr);
+                                     static_cast<unsigned short>(dialect > 0 ? dialect : FDatabase.SQLDialect()), nullptr);
   FbCheck(library, status);
 }

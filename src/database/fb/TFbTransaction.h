@@ -31,8 +31,9 @@ public:
   void Rollback();
   void CommitRetaining();
   void RollbackRetaining();
-  // Runs one statement that returns no rows (DDL, DML, EXECUTE BLOCK) in this transaction.
-  void ExecuteImmediate(const QString& sql);
+  // Runs one statement that returns no rows (DDL, DML, EXECUTE BLOCK) in this transaction,
+  // in the given SQL dialect (0: the database's).
+  void ExecuteImmediate(const QString& sql, int dialect = 0);
 
 private:
   friend class TFbDatabase;

@@ -47,19 +47,22 @@ TFbValue TFbValue::Text(QByteArray bytes) {
 TFbValue TFbValue::Date(QDate value) {
   TFbValue v;
   v.FKind = TKind::Date;
-  v.FDateTime = QDateTime(value, QTime(0, 0));
+  v.FDate = value;
+  v.FTime = QTime(0, 0);
   return v;
 }
 TFbValue TFbValue::Time(QTime value) {
   TFbValue v;
   v.FKind = TKind::Time;
-  v.FDateTime = QDateTime(QDate(1899, 12, 30), value);
+  v.FDate = QDate(1899, 12, 30);
+  v.FTime = value;
   return v;
 }
-TFbValue TFbValue::Timestamp(QDateTime value) {
+TFbValue TFbValue::Timestamp(QDate date, QTime time) {
   TFbValue v;
   v.FKind = TKind::Timestamp;
-  v.FDateTime = std::move(value);
+  v.FDate = date;
+  v.FTime = time;
   return v;
 }
 TFbValue TFbValue::Boolean(bool value) {
@@ -96,10 +99,9 @@ QString TFbValue::AsString() const {
     case TKind::Double: return QString::number(FDouble, 'g', 15);
     case TKind::Text:
     case TKind::Blob: return FbDecodeText(FBytes);
-    case TKind::Date: return FDateTime.date().toString(QStringLiteral("yyyy-MM-dd"));
-    case TKind::Time: return TimeText(FDateTime.time());
-    case TKind::Timestamp:
-      return FDateTime.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + TimeText(FDateTime.time());
+    case TKind::Date: return FDate.toString(QStringLiteral("yyyy-MM-dd"));
+    case TKind::Time: return TimeText(FTime);
+    case TKind::Timestamp: return FDate.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + TimeText(FTime);
     case TKind::Boolean: return FInt ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
   }
   return QString();
@@ -163,7 +165,7 @@ QDateTime TFbValue::AsDateTime() const {
   switch (FKind) {
     case TKind::Date:
     case TKind::Time:
-    case TKind::Timestamp: return FDateTime;
+    case TKind::Timestamp: return QDateTime(FDate, FTime);
     case TKind::Text: {
       const QString s = AsString().trimmed();
       QDateTime v = QDateTime::fromString(s, Qt::ISODateWithMs);
@@ -177,8 +179,15 @@ QDateTime TFbValue::AsDateTime() const {
   ConversionError("date and time");
 }
 
-QDate TFbValue::AsDate() const { return AsDateTime().date(); }
-QTime TFbValue::AsTime() const { return AsDateTime().time(); }
+QDate TFbValue::AsDate() const {
+  if (FKind == TKind::Date || FKind == TKind::Timestamp) return FDate;
+  return AsDateTime().date();
+}
+
+QTime TFbValue::AsTime() const {
+  if (FKind == TKind::Time || FKind == TKind::Timestamp) return FTime;
+  return AsDateTime().time();
+}
 
 bool TFbValue::AsBoolean() const {
   if (FKind == TKind::Boolean) return FInt != 0;

@@ -21,7 +21,7 @@ public:
   static TFbValue Text(QByteArray bytes);
   static TFbValue Date(QDate value);
   static TFbValue Time(QTime value);
-  static TFbValue Timestamp(QDateTime value);
+  static TFbValue Timestamp(QDate date, QTime time);
   static TFbValue Boolean(bool value);
   static TFbValue Blob(QByteArray bytes);
 
@@ -36,6 +36,7 @@ public:
   std::int64_t AsInt64() const;
   int AsInteger() const;
   double AsDouble() const;
+  // Dates and times carry no zone; AsDateTime gives them as local time.
   QDateTime AsDateTime() const;
   QDate AsDate() const;
   QTime AsTime() const;
@@ -49,5 +50,6 @@ private:
   int FScale = 0;
   double FDouble = 0;
   QByteArray FBytes;
-  QDateTime FDateTime;  // date part for Date, time part for Time (local, no zone)
+  QDate FDate;  // of Date and Timestamp; 1899-12-30 for Time
+  QTime FTime;  // of Time and Timestamp; 00:00 for Date
 };
