@@ -124,6 +124,7 @@ TEST_F(FbConnectionTest, StatementOutlivesAReconnect) {
   TFbStatement st(FDb1, tr);
   tr.Start();
   st.Prepare(QStringLiteral("SELECT a_2 FROM user_registered"));
+  st.Execute();  // a cursor left open
   FDb1.Close();  // frees the statement on the server
   FDb1.Open();
   tr.Start();
@@ -131,6 +132,22 @@ TEST_F(FbConnectionTest, StatementOutlivesAReconnect) {
   st.Execute();
   ASSERT_TRUE(st.Fetch());
   EXPECT_EQ(st.Field(0).AsInteger(), 0);
+  tr.Commit();
+}
+
+TEST_F(FbConnectionTest, StatementReusedAfterCommitWithACursorLeftOpen) {
+  TFbTransaction tr(FDb1);
+  TFbStatement st(FDb1, tr);
+  tr.Start();
+  st.Prepare(QStringLiteral("SELECT update_number FROM user_updates"));
+  st.Execute();
+  ASSERT_TRUE(st.Fetch());
+  tr.Commit();  // ends the cursor on the server
+  tr.Start();
+  st.Prepare(QStringLiteral("SELECT COUNT(*) FROM user_updates"));
+  st.Execute();
+  ASSERT_TRUE(st.Fetch());
+  EXPECT_EQ(st.Field(0).AsInteger(), 2);
   tr.Commit();
 }
 

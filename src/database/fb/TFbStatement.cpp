@@ -151,10 +151,12 @@ void TFbStatement::Close() {
   FSingletonPending = false;
   if (!FCursorOpen) return;
   FCursorOpen = false;
+  if (FAttachment != FDatabase.AttachmentSerial() || !FDatabase.Connected()) return;  // gone with its attachment
   auto& library = FDatabase.Library();
   ISC_STATUS_ARRAY status = {};
   library.isc_dsql_free_statement(status, &FHandle, DSQL_close);
-  FbCheck(library, status);
+  // Ending the transaction already closed the cursor on the server; that is no error.
+  if (FbFailed(status) && status[1] != isc_dsql_cursor_close_err) FbCheck(library, status);
 }
 
 int TFbStatement::FieldCount() const {
