@@ -66,6 +66,18 @@ inline constexpr const char* HttpFileWriteFmt = "The file %s could not be writte
 inline constexpr const char* IniInvalidIntegerFmt = "'%s' is not a valid integer value";
 
 // --- database
+inline constexpr const char* FbLibraryLoadFmt = "Cannot load the Firebird client library \"%s\": %s";
+inline constexpr const char* FbLibraryFunctionFmt = "The function %s was not found in the Firebird client library \"%s\"";
+inline constexpr const char* FbParamTooLongFmt = "Range check error: the connection parameter \"%s\" is longer than 255 bytes";
+inline constexpr const char* FbNotConnected = "The database is not connected";
+inline constexpr const char* FbTransactionNotActive = "The transaction is not active";
+inline constexpr const char* FbTransactionParamFmt = "Unknown transaction parameter \"%s\"";
+inline constexpr const char* FbStatementNotPrepared = "The statement is not prepared";
+inline constexpr const char* FbFieldIndexFmt = "Field index %d is out of range (%d fields)";
+inline constexpr const char* FbConversionFmt = "Cannot convert the value \"%s\" to %s";
+inline constexpr const char* FbNullConversionFmt = "Cannot convert NULL to %s";
+inline constexpr const char* FbErrorCodeFmt = "Firebird error %d";
+inline constexpr const char* FbUnsupportedTypeFmt = "Unsupported Firebird column type %d";
 
 // --- web service
 

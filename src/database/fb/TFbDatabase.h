@@ -1,5 +1,13 @@
 #pragma once
+#include "database/fb/TFbValue.h"
+#include "database/fb/TFbVersion.h"
+#include <QByteArray>
 #include <QString>
+#include <ibase.h>
+#include <vector>
+
+class TFbClientLibrary;
+class TFbTransaction;
 
 // Login values sent in the database parameter block.
 struct TFbConnectParams {
@@ -9,11 +17,13 @@ struct TFbConnectParams {
   QString CharSet;   // connection character set (lc_ctype)
 };
 
-// The program's connection to the medical database: where and how to attach.
-// The connection itself (open, close, queries) is added beside these settings.
+// The program's connection to the medical database: where and how to attach, and the
+// attachment itself. Transactions, statements, the services manager and the script
+// executor work on its library and handle.
 class TFbDatabase {
 public:
   TFbDatabase() = default;
+  ~TFbDatabase();  // closes, never raises
   TFbDatabase(const TFbDatabase&) = delete;
   TFbDatabase& operator=(const TFbDatabase&) = delete;
 
@@ -26,9 +36,47 @@ public:
   const QString& LibraryName() const { return FLibraryName; }
   void SetLibraryName(const QString& name) { FLibraryName = name; }
 
+  // The parameter block Open sends: user, password, role (when not empty), character set
+  // (when not empty), SQL dialect. Raises ERangeError for a value over 255 bytes.
+  QByteArray ParamBlock() const;
+  // Attaches; no effect when already connected. Raises EFbError with the server's message.
+  void Open();
+  // Rolls back the transactions still active on it and detaches; no effect when closed.
+  void Close();
+  bool Connected() const { return FHandle != 0; }
+
+  // The client library named by LibraryName, loaded on first use.
+  TFbClientLibrary& Library() const;
+  // The attachment handle (0 when closed), for the services and the script executor.
+  isc_db_handle* Handle() { return &FHandle; }
+  // Changes with every Open: a statement handle of an earlier attachment is gone.
+  unsigned AttachmentSerial() const { return FAttachment; }
+
+  // The server's version (isc_info_firebird_version); needs a connection.
+  TFbVersion ServerVersion();
+  // The client library's version (the real Firebird version, not its compatibility numbers).
+  TFbVersion ClientVersion() const;
+
+  // The first column of the first row of a SELECT, NULL when there is no row.
+  TFbValue QueryValue(const QString& sql);
+  // All columns of the first row of a SELECT, empty when there is no row.
+  std::vector<TFbValue> QueryRow(const QString& sql);
+  // Runs one statement that returns no rows in its own transaction and commits it.
+  void Execute(const QString& sql);
+  // The attachments of this database without the server's own system attachments, read in
+  // a fresh transaction each time (the monitoring tables hold one snapshot per transaction).
+  int CountAttachments();
+
 private:
+  friend class TFbTransaction;
+  void RequireConnected() const;
+
   QString FDBName;
   TFbConnectParams FConnectParams{QString(), QString(), QString(), QStringLiteral("NONE")};
   int FSQLDialect = 3;
   QString FLibraryName = QStringLiteral("gds32.dll");
+  isc_db_handle FHandle = 0;
+  mutable TFbClientLibrary* FLibrary = nullptr;
+  unsigned FAttachment = 0;  // counts attachments, so statements know whether theirs still lives
+  std::vector<TFbTransaction*> FTransactions;  // registered by TFbTransaction
 };

@@ -1,0 +1,46 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <ibase.h>
+
+class TFbDatabase;
+
+// A transaction on one database with explicit parameters, named as Firebird names them
+// ("write", "nowait", "concurrency", "read_committed", "rec_version", "lock_timeout=5"...).
+// A transaction still active when it is destroyed, or when its database closes, is rolled back.
+class TFbTransaction {
+public:
+  explicit TFbTransaction(TFbDatabase& database, const QStringList& params = DefaultParams());
+  ~TFbTransaction();
+  TFbTransaction(const TFbTransaction&) = delete;
+  TFbTransaction& operator=(const TFbTransaction&) = delete;
+
+  static QStringList DefaultParams() { return {QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("concurrency")}; }
+  // The transaction parameter block of the names; raises Exception for an unknown name.
+  static QByteArray BuildParamBlock(const QStringList& params);
+
+  void SetParams(const QStringList& params);  // takes effect at the next Start
+  const QByteArray& ParamBlock() const { return FParamBlock; }
+  TFbDatabase& Database() const { return FDatabase; }
+  bool Active() const { return FHandle != 0; }
+  isc_tr_handle* Handle() { return &FHandle; }
+
+  void Start();  // the database must be connected; no effect when active
+  void Commit();
+  void Rollback();
+  void CommitRetaining();
+  void RollbackRetaining();
+  // Runs one statement that returns no rows (DDL, DML, EXECUTE BLOCK) in this transaction,
+  // in the given SQL dialect (0: the database's).
+  void ExecuteImmediate(const QString& sql, int dialect = 0);
+
+private:
+  friend class TFbDatabase;
+  void Forget() { FHandle = 0; }
+  void End(decltype(&::isc_commit_transaction) call);
+
+  TFbDatabase& FDatabase;
+  QByteArray FParamBlock;
+  isc_tr_handle FHandle = 0;
+};

@@ -1,0 +1,67 @@
+#pragma once
+#include <QString>
+#include <gtest/gtest.h>
+#include <memory>
+
+class TFbDatabase;
+
+// SYSDBA credentials of the local test server: ISC_USER/ISC_PASSWORD from the environment,
+// else the file tools/firebird.sh writes ($HV_FIREBIRD_ENV, default /tmp/hv-firebird.env),
+// else /etc/firebird/3.0/SYSDBA.password when readable.
+struct TFbTestCredentials {
+  QString UserName;
+  QString Password;
+  QString Problem;  // empty when found
+};
+TFbTestCredentials FbTestCredentials();
+
+// A fresh database on the local Firebird server (127.0.0.1:3050) in its own temporary
+// folder that the server's user may write, with the medical fixture applied; dropped with
+// its folder afterwards.
+class TTestDatabase {
+public:
+  static constexpr const char* LibraryName = "libfbclient.so.2";
+
+  explicit TTestDatabase(bool applyFixture = true);
+  ~TTestDatabase();
+  TTestDatabase(const TTestDatabase&) = delete;
+  TTestDatabase& operator=(const TTestDatabase&) = delete;
+
+  bool Ready() const { return FProblem.isEmpty(); }
+  const QString& Problem() const { return FProblem; }
+  // True when the problem is only that no server or no credentials are there.
+  bool ServerMissing() const { return FServerMissing; }
+
+  const QString& UserName() const { return FCredentials.UserName; }
+  const QString& Password() const { return FCredentials.Password; }
+  const QString& Folder() const { return FFolder; }        // server-writable folder
+  const QString& FilePath() const { return FFilePath; }    // the .fdb file
+  QString ConnectionString() const { return QStringLiteral("127.0.0.1:") + FFilePath; }
+  // Points a database object at this database as SYSDBA through the platform's library.
+  void Configure(TFbDatabase& database) const;
+  // Runs a script with isql-fb against this database; raises Exception with its output
+  // when a statement fails.
+  QString RunIsql(const QString& script) const;
+
+private:
+  void Create(bool applyFixture);
+  void Drop();
+
+  TFbTestCredentials FCredentials;
+  QString FFolder;
+  QString FFilePath;
+  QString FProblem;
+  bool FServerMissing = false;
+  bool FCreated = false;
+};
+
+// Tests against the real server derive from this: each test gets a fresh database. A
+// missing server skips locally with the reason, and fails under CI (CI=true).
+class TDatabaseTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override { FDb.reset(); }
+  TTestDatabase& Db() { return *FDb; }
+
+  std::unique_ptr<TTestDatabase> FDb;
+};
