@@ -72,13 +72,16 @@ TfrmMain::TfrmMain(QWidget* parent)
   FCloseConfirmed = false;
 
   tIdle = new QTimer(this);
+  tIdle->setObjectName(QStringLiteral("tIdle"));
   tIdle->setInterval(kIdleInterval);
   connect(tIdle, &QTimer::timeout, this, [this] { RunGuarded(Prompts(), [this] { tIdleTimer(); }); });
   tIdle->start();
   tStartup = new QTimer(this);
+  tStartup->setObjectName(QStringLiteral("tStartup"));
   tStartup->setInterval(kStartupInterval);
   connect(tStartup, &QTimer::timeout, this, [this] { RunGuarded(Prompts(), [this] { tStartupTimer(); }); });
   tActions = new QTimer(this);
+  tActions->setObjectName(QStringLiteral("tActions"));
   tActions->setInterval(kActionUpdateInterval);
   connect(tActions, &QTimer::timeout, this, [this] { RunGuarded(Prompts(), [this] { UpdateActions(); }); });
   tActions->start();

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
+#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -37,14 +38,17 @@ void TfrmMain::WriteLog(const QString& text, TLogColor color, bool fileOnly) {
   const QLocale locale = QLocale::system();
   if (!fileOnly) {
     QTextEdit* pane = FUi->eLogText;
-    const bool atEnd = pane->verticalScrollBar()->value() == pane->verticalScrollBar()->maximum();
+    QScrollBar* scroll = pane->verticalScrollBar();
+    // The pane follows new lines unless the user scrolled back to read.
+    const bool atEnd = scroll->value() == scroll->maximum();
     QTextCursor cursor(pane->document());
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat format;
     format.setForeground(ColorOf(color));
     if (!pane->document()->isEmpty()) cursor.insertBlock();
     cursor.insertText(locale.toString(QTime::currentTime(), QLocale::ShortFormat) + QLatin1Char(' ') + text, format);
-    if (atEnd) pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
+    pane->document()->documentLayout()->documentSize();  // finishes the layout, so the scroll range is current
+    if (atEnd) scroll->setValue(scroll->maximum());
   }
   FLogLines.append(locale.toString(QTime::currentTime(), QLocale::ShortFormat) + QLatin1Char(' ') + text);
   if (!FLogFileName.isEmpty()) FLogRewriteNeeded = !WriteLogFile(FLogLines.constLast());
