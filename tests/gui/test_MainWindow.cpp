@@ -8,6 +8,7 @@
 #include "web/TNewVersionException.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -425,6 +426,47 @@ TEST_F(MainWindowTest, CaptionsAndTitle) {
   EXPECT_EQ(w.Action("actCopy")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
   EXPECT_TRUE(w.Action("actShowBackRest")->isCheckable());
   EXPECT_TRUE(QDir(GetUpdaterDataFolder() + "Application logs").exists());
+}
+
+TEST_F(MainWindowTest, MedicalDatabaseNameKeepsItsFileNameWhenShortened) {
+  TfrmMainTestAccess w;
+  const QString shortName = "dbserver:/srv/db/medical.fdb";
+  const QString longName =
+      "dbserver.practice.example:/srv/firebird/databases/halvera/production/2026/archive/medical.fdb";
+  w.Database().SetDBName(shortName);
+  w.RefreshStatus(true);
+  EXPECT_EQ(w.Find<QLabel>("lMedical")->text(), shortName);
+  w.Database().SetDBName(longName);
+  w.RefreshStatus(true);
+  const QString shown = w.Find<QLabel>("lMedical")->text();
+  EXPECT_TRUE(shown.contains("...")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith("/medical.fdb")) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith("dbserver")) << shown.toStdString();
+  EXPECT_EQ(w.Find<QLabel>("lMedical")->toolTip(), longName);
+}
+
+TEST_F(MainWindowTest, CopyAndSelectAllWorkOnTheLog) {
+  TfrmMainTestAccess w;
+  w.StartLog();
+  w.WriteLog("Downloading package 6");
+  w.UpdateActionsNow();
+  EXPECT_TRUE(w.Action("actSelectAll")->isEnabled());
+  EXPECT_FALSE(w.Action("actCopy")->isEnabled());
+  w.Action("actSelectAll")->trigger();
+  w.UpdateActionsNow();
+  ASSERT_TRUE(w.Action("actCopy")->isEnabled());
+  w.Action("actCopy")->trigger();
+  EXPECT_TRUE(QApplication::clipboard()->text().contains("Downloading package 6"));
+  EXPECT_TRUE(QApplication::clipboard()->text().contains("Halvera Web Update (ver. 7.70)"));
+}
+
+TEST_F(MainWindowTest, HelpTopicFollowsTheActiveWindow) {
+  TfrmMainTestAccess w;
+  EXPECT_EQ(w.HelpTopicNow(), "Main Page");  // nothing active yet
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &w; }));
+  EXPECT_EQ(w.HelpTopicNow(), "Web Update");
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ public:
   const QString& LogFileName() const { return FLogFileName; }
   const QStringList& LogLines() const { return FLogLines; }
   int CurrentStage() const { return FCurrentStage; }
+  TFbDatabase& Database() { return ibDB; }
   void UpdateActionsNow() { UpdateActions(); }
   void IdleTick() { tIdleTimer(); }
   QString HelpTopicNow() const { return HelpTopic(); }
