@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -467,6 +468,37 @@ TEST_F(MainWindowTest, HelpTopicFollowsTheActiveWindow) {
   w.activateWindow();
   ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &w; }));
   EXPECT_EQ(w.HelpTopicNow(), "Web Update");
+}
+
+// One line per menu: its title, then its entries ("-" a separator, "name >" a submenu).
+QStringList MenuLines(QMenu* menu) {
+  QStringList entries, lines;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) entries << "-";
+    else if (a->menu()) {
+      entries << a->menu()->title().remove('&') + " >";
+      lines << MenuLines(a->menu());
+    } else entries << a->text();
+  }
+  lines.prepend(menu->title().remove('&') + ": " + entries.join(" | "));
+  return lines;
+}
+
+TEST_F(MainWindowTest, MainMenuHoldsTheCommandsInOrder) {
+  TfrmMainTestAccess w;
+  QStringList lines;
+  for (QAction* a : w.menuBar()->actions()) lines << MenuLines(a->menu());
+  const QStringList expected = {
+      "File: Check | Start | - | Services > | Advanced > | - | E&xit",
+      "Services: Backup database | Restore database | - | Execute Backup/Restore cycle | Bring database online | "
+      "Shutdown database",
+      "Advanced: Run update with confirmations | - | Reset Package number | Delete cache files",
+      "Edit: &Copy | Select &All",
+      "Settings: Change | Verbose Backup/Restore",
+      "View: Show details",
+      "Help: &Contents | &About Web Update",
+  };
+  EXPECT_EQ(lines, expected);
 }
 
 }  // namespace
