@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -268,7 +269,9 @@ void TfrmMain::tStartupTimer() {
 }
 
 void TfrmMain::tIdleTimer() {
-  if (!FReady || Busy()) return;
+  // A tick that comes while the last one still waits (database, error box) is skipped.
+  if (!FReady || Busy() || FIdleTickRunning) return;
+  const QScopedValueRollback<bool> running(FIdleTickRunning, true);
   FUsersConnected = CountConnectedUsers();
   RefreshStatus(false);
 }

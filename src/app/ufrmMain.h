@@ -125,6 +125,7 @@ private:
   QList<QIcon> ilMain;
   TFbDatabase ibDB;  // connection of the medical database; its name is shown in the Settings group
   bool FConstructed = false;
+  bool FIdleTickRunning = false;
 
   // Controller state.
   bool FDetailsHidden = false;

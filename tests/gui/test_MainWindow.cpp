@@ -415,6 +415,15 @@ TEST_F(MainWindowTest, IdleTimerRecountsUsersOnlyWhenReadyAndIdle) {
   w.IdleTick();
   EXPECT_EQ(w.CountConnectedUsersCalls, 1);
   EXPECT_EQ(w.Find<QLabel>("lUConnected")->text(), "3");
+
+  // A tick arriving while the count still runs (events are processed meanwhile) is skipped.
+  w.OnCountConnectedUsers = [&w] {
+    w.IdleTick();
+    return 2;
+  };
+  w.IdleTick();
+  EXPECT_EQ(w.CountConnectedUsersCalls, 2);
+  EXPECT_EQ(w.Find<QLabel>("lUConnected")->text(), "2");
 }
 
 TEST_F(MainWindowTest, CaptionsAndTitle) {
