@@ -92,7 +92,12 @@ TfrmMain::TfrmMain(QWidget* parent)
   FConstructed = true;
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+  // The widgets outlive the form's fields; no event may reach the filter on the way out.
+  for (QObject* watched : {static_cast<QObject*>(FUi->pDetailsHeader), static_cast<QObject*>(FUi->lDetailsCaption),
+                           static_cast<QObject*>(FUi->lblUsersConnected)})
+    watched->removeEventFilter(this);
+}
 
 void TfrmMain::Start() { show(); }
 
@@ -184,6 +189,7 @@ void TfrmMain::SetUpActions() {
   connect(u.actCopy, &QAction::triggered, u.eLogText, &QTextEdit::copy);
   connect(u.actSelectAll, &QAction::triggered, u.eLogText, &QTextEdit::selectAll);
   connect(u.eLogText, &QTextEdit::copyAvailable, this, [this] { UpdateActions(); });
+  u.eLogText->setUndoRedoEnabled(false);  // a read-only log needs no undo history growing per line
 
   BindButton(u.btnExit, u.actExit);
   BindButton(u.btnSettings, u.actProperties);
