@@ -1,0 +1,384 @@
+#include "app/ufrmMain.h"
+
+#include "Messages.h"
+#include "app/InstallLogoGui.h"
+#include "app/TQtPromptsGui.h"
+#include "config/DataFolders.h"
+#include "libs/Format.h"
+#include "libs/UtilitiesGui.h"
+#include "ui_TfrmMain.h"
+#include "web/TNewVersionException.h"
+
+#include <BuildVersion.h>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+
+namespace {
+
+constexpr int kClientWidth = 592;
+constexpr int kClientHeight = 612;
+constexpr int kIdleInterval = 3000;
+constexpr int kStartupInterval = 200;
+constexpr int kActionUpdateInterval = 100;
+
+QString Title() { return Format(Msg::TitleFmt, {Msg::ProductName, Msg::UpdaterName}); }
+
+// Keeps a push button in step with its action, as an action-linked button does.
+void BindButton(QPushButton* button, QAction* action) {
+  auto sync = [button, action] {
+    button->setText(action->text());
+    button->setEnabled(action->isEnabled());
+  };
+  sync();
+  QObject::connect(action, &QAction::changed, button, sync);
+  QObject::connect(button, &QPushButton::clicked, action, [action] { action->trigger(); });
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(QWidget* parent)
+    : QMainWindow(parent), FUi(std::make_unique<Ui::TfrmMain>()), FPrompts(std::make_unique<TQtPrompts>(this)) {
+  FUi->setupUi(this);
+  SetUpTexts();
+  SetUpImages();
+  SetUpActions();
+
+  FUi->lApp->setText(Title());
+  // The saved window placement and the Verbose Backup/Restore check mark are restored here
+  // once the form-settings storage is in place.
+  setWindowTitle(Title());
+  FUi->actAbout->setText(Format(Msg::TitleFmt, {Msg::AboutCaption, Msg::UpdaterName}));
+
+  resize(kClientWidth, kClientHeight + FUi->MainMenu->sizeHint().height());
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect area = screen->availableGeometry();
+    move(area.center() - rect().center());
+  }
+  LayOutNow();
+  ToggleDetails();  // the log pane starts hidden
+
+  QDir().mkpath(GetUpdaterDataFolder() + Msg::LogFolderName);
+  SetStage(0);
+  FLogLines.clear();
+  FUi->eLogText->clear();
+  FUi->pCurrentProgress->hide();
+  FCloseConfirmed = false;
+
+  tIdle = new QTimer(this);
+  tIdle->setObjectName(QStringLiteral("tIdle"));
+  tIdle->setInterval(kIdleInterval);
+  connect(tIdle, &QTimer::timeout, this, [this] { RunGuarded(Prompts(), [this] { tIdleTimer(); }); });
+  tIdle->start();
+  tStartup = new QTimer(this);
+  tStartup->setObjectName(QStringLiteral("tStartup"));
+  tStartup->setInterval(kStartupInterval);
+  connect(tStartup, &QTimer::timeout, this, [this] { RunGuarded(Prompts(), [this] { tStartupTimer(); }); });
+  tActions = new QTimer(this);
+  tActions->setObjectName(QStringLiteral("tActions"));
+  tActions->setInterval(kActionUpdateInterval);
+  connect(tActions, &QTimer::timeout, this, [this] { RunGuarded(Prompts(), [this] { UpdateActions(); }); });
+  tActions->start();
+
+  UpdateActions();
+  tStartup->start();
+  FConstructed = true;
+}
+
+TfrmMain::~TfrmMain() {
+  // The widgets outlive the form's fields; no event may reach the filter on the way out.
+  for (QObject* watched : {static_cast<QObject*>(FUi->pDetailsHeader), static_cast<QObject*>(FUi->lDetailsCaption),
+                           static_cast<QObject*>(FUi->lblUsersConnected)})
+    watched->removeEventFilter(this);
+}
+
+void TfrmMain::Start() { show(); }
+
+void TfrmMain::SetPrompts(std::unique_ptr<TPrompts> prompts) { FPrompts = std::move(prompts); }
+
+void TfrmMain::SetUpTexts() {
+  auto& u = *FUi;
+  u.mnuFile->setTitle(Msg::MenuFile);
+  u.mnuServices->setTitle(Msg::MenuServices);
+  u.mnuAdvanced->setTitle(Msg::MenuAdvanced);
+  u.mnuEdit->setTitle(Msg::MenuEdit);
+  u.mnuSettings->setTitle(Msg::MenuSettings);
+  u.mnuView->setTitle(Msg::MenuView);
+  u.mnuHelp->setTitle(Msg::MenuHelp);
+  const std::pair<QAction*, const char*> captions[] = {
+      {u.actCheck, Msg::ActCheck}, {u.actUpdate, Msg::ActUpdate}, {u.actAttendedRun, Msg::ActAttendedRun},
+      {u.actBackup, Msg::ActBackup}, {u.actRestore, Msg::ActRestore}, {u.actBackupRestore, Msg::ActBackupRestore},
+      {u.actOnline, Msg::ActOnline}, {u.actShutdown, Msg::ActShutdown}, {u.actResetPackage, Msg::ActResetPackage},
+      {u.actClearCache, Msg::ActClearCache}, {u.actProperties, Msg::ActProperties}, {u.actExit, Msg::ActExit},
+      {u.HelpContents, Msg::ActHelpContents}, {u.actShowDetails, Msg::ActShowDetails},
+      {u.actShowBackRest, Msg::ActShowBackRest}, {u.actCopy, Msg::ActCopy}, {u.actSelectAll, Msg::ActSelectAll}};
+  for (const auto& [action, caption] : captions) action->setText(caption);
+  u.HelpContents->setShortcut(QKeySequence(Qt::Key_F1));
+  u.actCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+  u.actSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+
+  u.gbSettings->setTitle(Msg::GroupSettings);
+  u.gbVersion->setTitle(Msg::GroupVersion);
+  u.gbUpdate->setTitle(Msg::GroupUpdate);
+  u.lHVFolderCaption->setText(Msg::LabelHVFolder);
+  u.lMedicalCaption->setText(Msg::LabelMedical);
+  u.lEditionCaption->setText(Msg::LabelEdition);
+  u.lblUsersConnected->setText(Msg::LabelUsersConnected);
+  u.lPkgCaption->setText(Msg::LabelPackage);
+  u.lMetaCaption->setText(Msg::LabelMetadata);
+  u.lProgressBarCaption->setText(Msg::ProgressCaption);
+  const char* stages[] = {Msg::StagePrepare, Msg::StageDownload, Msg::StageUnpack, Msg::StageInstall};
+  QLabel* digits[] = {u.lStageNo1, u.lStageNo2, u.lStageNo3, u.lStageNo4};
+  QFont digitFont = font();
+  digitFont.setBold(true);
+  digitFont.setPixelSize(21);
+  for (int n = 1; n <= 4; ++n) {
+    StageLabel(n)->setText(stages[n - 1]);
+    digits[n - 1]->setText(QString::number(n));
+    digits[n - 1]->setFont(digitFont);
+  }
+  u.lDetailsCaption->setText(Msg::DetailsCaption);
+  u.Button1->setText(Msg::DetailsCaption);
+
+  QFont formFont(QStringLiteral("Tahoma"));
+  formFont.setPointSize(8);
+  setFont(formFont);
+  QFont titleFont(QStringLiteral("Arial"));
+  titleFont.setBold(true);
+  titleFont.setPixelSize(19);
+  u.lApp->setFont(titleFont);
+  for (QLabel* digit : digits) digit->setFont(digitFont);
+
+  // "Users connected:" reads as a link.
+  QFont linkFont = u.lblUsersConnected->font();
+  linkFont.setUnderline(true);
+  u.lblUsersConnected->setFont(linkFont);
+  QPalette linkPalette = u.lblUsersConnected->palette();
+  linkPalette.setColor(QPalette::WindowText, linkPalette.color(QPalette::Link));
+  u.lblUsersConnected->setPalette(linkPalette);
+  u.lblUsersConnected->setCursor(Qt::PointingHandCursor);
+}
+
+void TfrmMain::SetUpActions() {
+  auto& u = *FUi;
+  auto guarded = [this](QAction* action, void (TfrmMain::*handler)()) {
+    connect(action, &QAction::triggered, this, [this, handler] { RunGuarded(Prompts(), [this, handler] { (this->*handler)(); }); });
+  };
+  guarded(u.actCheck, &TfrmMain::actCheckExecute);
+  guarded(u.actUpdate, &TfrmMain::actUpdateExecute);
+  guarded(u.actAttendedRun, &TfrmMain::actAttendedRunExecute);
+  guarded(u.actBackup, &TfrmMain::actBackupExecute);
+  guarded(u.actRestore, &TfrmMain::actRestoreExecute);
+  guarded(u.actBackupRestore, &TfrmMain::actBackupRestoreExecute);
+  guarded(u.actOnline, &TfrmMain::actOnlineExecute);
+  guarded(u.actShutdown, &TfrmMain::actShutdownExecute);
+  guarded(u.actResetPackage, &TfrmMain::actResetPackageExecute);
+  guarded(u.actClearCache, &TfrmMain::actClearCacheExecute);
+  guarded(u.actProperties, &TfrmMain::actPropertiesExecute);
+  guarded(u.actAbout, &TfrmMain::actAboutExecute);
+  guarded(u.HelpContents, &TfrmMain::HelpContentsExecute);
+  guarded(u.actShowDetails, &TfrmMain::ToggleDetails);
+  connect(u.actExit, &QAction::triggered, this, [this] { close(); });
+  connect(u.actCopy, &QAction::triggered, u.eLogText, &QTextEdit::copy);
+  connect(u.actSelectAll, &QAction::triggered, u.eLogText, &QTextEdit::selectAll);
+  connect(u.eLogText, &QTextEdit::copyAvailable, this, [this] { UpdateActions(); });
+  u.eLogText->setUndoRedoEnabled(false);  // a read-only log needs no undo history growing per line
+
+  BindButton(u.btnExit, u.actExit);
+  BindButton(u.btnSettings, u.actProperties);
+  BindButton(u.btnStart, u.actUpdate);
+  BindButton(u.btnCheck, u.actCheck);
+  u.btnStart->setDefault(true);
+  connect(u.Button1, &QPushButton::clicked, this, [this] { RunGuarded(Prompts(), [this] { ToggleDetails(); }); });
+
+  pmLog = new QMenu(this);
+  pmLog->setObjectName(QStringLiteral("pmLog"));
+  pmLog->addAction(u.actCopy);
+  pmLog->addAction(u.actSelectAll);
+  u.eLogText->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(u.eLogText, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    UpdateActions();
+    pmLog->exec(FUi->eLogText->viewport()->mapToGlobal(at));
+  });
+
+  u.pDetailsHeader->installEventFilter(this);
+  u.lDetailsCaption->installEventFilter(this);
+  u.lblUsersConnected->installEventFilter(this);
+}
+
+void TfrmMain::SetUpImages() {
+  QStyle* s = style();
+  // ilMain: index 0 "details shown", 1 "details hidden"; then the work actions' images.
+  ilMain = {s->standardIcon(QStyle::SP_ArrowUp), s->standardIcon(QStyle::SP_ArrowDown),
+            s->standardIcon(QStyle::SP_BrowserReload), s->standardIcon(QStyle::SP_MediaPlay),
+            s->standardIcon(QStyle::SP_DriveHDIcon), s->standardIcon(QStyle::SP_FileDialogDetailedView),
+            s->standardIcon(QStyle::SP_DialogCloseButton), s->standardIcon(QStyle::SP_DialogHelpButton),
+            s->standardIcon(QStyle::SP_MessageBoxInformation), s->standardIcon(QStyle::SP_TrashIcon)};
+  FUi->actCheck->setIcon(ilMain[2]);
+  FUi->actUpdate->setIcon(ilMain[3]);
+  FUi->actBackup->setIcon(ilMain[4]);
+  FUi->actProperties->setIcon(ilMain[5]);
+  FUi->actExit->setIcon(ilMain[6]);
+  FUi->HelpContents->setIcon(ilMain[7]);
+  FUi->actAbout->setIcon(ilMain[8]);
+  FUi->actClearCache->setIcon(ilMain[9]);
+  FUi->iInstallLogo->setPixmap(DrawInstallLogo(128));
+}
+
+void TfrmMain::UpdateActions() {
+  auto& u = *FUi;
+  const bool idle = !Busy();
+  const bool work = FReady && idle;
+  const bool update = work && PackagesAvailable();
+  for (QAction* a : {u.actCheck, u.actBackup, u.actRestore, u.actBackupRestore, u.actOnline, u.actShutdown,
+                     u.actResetPackage})
+    a->setEnabled(work);
+  u.actUpdate->setEnabled(update);
+  u.actAttendedRun->setEnabled(update);
+  u.actClearCache->setEnabled(idle && QFileInfo(GetUpdaterDataFolder() + Msg::PackageCacheFolderName).isDir());
+  u.actProperties->setEnabled(idle);
+  u.actExit->setEnabled(idle);
+  for (QAction* a : {u.actAbout, u.HelpContents, u.actShowDetails, u.actShowBackRest}) a->setEnabled(true);
+  u.actCopy->setEnabled(u.eLogText->textCursor().hasSelection());
+  u.actSelectAll->setEnabled(!u.eLogText->document()->isEmpty());
+}
+
+void TfrmMain::SetReady(bool value) {
+  FReady = value;
+  UpdateActions();
+}
+
+void TfrmMain::SetUpdating(bool value) {
+  FUpdating = value;
+  UpdateActions();
+}
+
+void TfrmMain::SetServiceRunning(bool value) {
+  FServiceRunning = value;
+  UpdateActions();
+}
+
+void TfrmMain::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TfrmMain::tStartupTimer() {
+  // Runs once, on the first tick after construction finished with the window on screen.
+  if (!FConstructed || !isVisible()) return;
+  tStartup->stop();
+  RunStartup();
+}
+
+void TfrmMain::tIdleTimer() {
+  // A tick that comes while the last one still waits (database, error box) is skipped.
+  if (!FReady || Busy() || FIdleTickRunning) return;
+  const QScopedValueRollback<bool> running(FIdleTickRunning, true);
+  FUsersConnected = CountConnectedUsers();
+  RefreshStatus(false);
+}
+
+void TfrmMain::RunStartup() {
+  SetReady(false);  // before anything can process events, so no idle refresh or command overlaps
+  SetStage(0);
+  SetStage(1);
+  StartLog();
+  try {
+    try {
+      StepStage();
+      LoadSettings();
+      StepStage();
+      RefreshStatus(false);
+      ProbeDatabase();
+      StepStage();
+      RefreshStatus(false);
+      CheckForUpdates();
+      StepStage();
+      SetReady(true);
+      CompleteStage();
+    } catch (...) {
+      RefreshStatus(false);
+      throw;
+    }
+    RefreshStatus(false);
+    if (FReady && !FServerMessage.trimmed().isEmpty() && PackagesAvailable())
+      Prompts().MessageDlg(FServerMessage, TMsgDlgType::mtWarning, mbOK, mbOK);
+  } catch (const TNewVersionException& e) {
+    WriteLog(Format(Msg::StartupErrorFmt, {e.Message()}), TLogColor::clRed);
+    FCloseConfirmed = true;  // the server demands a newer Updater: close without asking
+    close();
+  } catch (const std::exception& e) {
+    WriteLog(Format(Msg::StartupErrorFmt, {ExceptionMessage(e)}), TLogColor::clRed);
+    throw;
+  }
+}
+
+void TfrmMain::actCheckExecute() {
+  CheckForUpdates();
+  RefreshStatus(false);
+}
+
+void TfrmMain::actUpdateExecute() { RunUpdate(true); }
+
+void TfrmMain::actAttendedRunExecute() { RunUpdate(false); }
+
+void TfrmMain::actPropertiesExecute() {
+  if (ShowSettingsDialog()) RunStartup();
+}
+
+void TfrmMain::actAboutExecute() {
+  Prompts().MessageDlg(Format(Msg::AboutTextFmt, {Msg::ProductName, Msg::UpdaterName, HV_VERSION_TEXT}),
+                       TMsgDlgType::mtInformation, mbOK, mbOK, FUi->actAbout->text().remove('&'));
+}
+
+QString TfrmMain::HelpTopic() const {
+  QWidget* active = QApplication::activeWindow();
+  return active && !active->windowTitle().isEmpty() ? QString(Msg::UpdaterName) : QString(Msg::HelpMainPage);
+}
+
+void TfrmMain::HelpContentsExecute() { ShowHelpSearch(HelpTopic()); }
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  if (FCloseConfirmed) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  RunGuarded(Prompts(), [this, event] {
+    UpdateActions();
+    if (!FUi->actExit->isEnabled()) return;  // an update run or a service is in progress
+    if (Prompts().MessageDlg(Format(Msg::CloseConfirmFmt, {Msg::UpdaterName}), TMsgDlgType::mtConfirmation,
+                             mbOK | mbCancel, mbCancel) == mrOk)
+      event->accept();
+  });
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent* event) {
+  // Enter that no control took presses the default button, as in a dialog.
+  // The log pane keeps its own keys.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && FUi->btnStart->isEnabled() &&
+      !FUi->eLogText->hasFocus()) {
+    FUi->btnStart->click();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick &&
+      (watched == FUi->pDetailsHeader || watched == FUi->lDetailsCaption)) {
+    RunGuarded(Prompts(), [this] { ToggleDetails(); });
+    return true;
+  }
+  if (event->type() == QEvent::MouseButtonRelease && watched == FUi->lblUsersConnected) {
+    RunGuarded(Prompts(), [this] {
+      if (!Busy()) lblUsersConnectedClick();
+    });
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}

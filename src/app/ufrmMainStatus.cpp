@@ -1,0 +1,180 @@
+// Stage indicator, current-operation progress, status labels and the details pane.
+#include "app/LogColorsGui.h"
+#include "app/ufrmMain.h"
+
+#include "Messages.h"
+#include "libs/Format.h"
+#include "ui_TfrmMain.h"
+
+#include <QFontMetrics>
+#include <QLayout>
+
+namespace {
+
+constexpr int kClientMinWidth = 592;  // 600..608 with the window's 4-pixel borders
+constexpr int kClientMaxWidth = 600;
+
+// Label texts show line breaks as written; a lone carriage return also breaks the line.
+QString DisplayText(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+// A path shortened in the middle so that its last part stays readable.
+QString PathEllipsis(const QString& path, const QFontMetrics& metrics, int width) {
+  if (metrics.horizontalAdvance(path) <= width) return path;
+  const QString dots = QStringLiteral("...");
+  const int cut = std::max(path.lastIndexOf('\\'), path.lastIndexOf('/'));
+  if (cut > 0) {
+    const QString tail = path.mid(cut);
+    const int room = width - metrics.horizontalAdvance(dots + tail);
+    if (room > 0) {
+      QString head = path.left(cut);
+      while (!head.isEmpty() && metrics.horizontalAdvance(head) > room) head.chop(1);
+      if (!head.isEmpty()) return head + dots + tail;
+    }
+  }
+  return metrics.elidedText(path, Qt::ElideMiddle, width);
+}
+
+void SetTextColor(QLabel* label, const QColor& color) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+}
+
+}  // namespace
+
+QProgressBar* TfrmMain::StageBar(int n) const {
+  QProgressBar* bars[] = {FUi->pb1, FUi->pb2, FUi->pb3, FUi->pb4};
+  return n >= 1 && n <= 4 ? bars[n - 1] : nullptr;
+}
+
+QLabel* TfrmMain::StageLabel(int n) const {
+  QLabel* labels[] = {FUi->ls1, FUi->ls2, FUi->ls3, FUi->ls4};
+  return n >= 1 && n <= 4 ? labels[n - 1] : nullptr;
+}
+
+void TfrmMain::ResetStage(int n) {
+  StageBar(n)->setValue(0);
+  SetTextColor(StageLabel(n), ColorOf(TLogColor::clGrayText));
+}
+
+void TfrmMain::SetStage(int n) {
+  if (n == 0) {
+    for (int i = 1; i <= 4; ++i) ResetStage(i);
+    return;
+  }
+  if (n < 1 || n > 4) return;
+  for (int i = n; i <= 4; ++i) ResetStage(i);
+  SetTextColor(StageLabel(n), ColorOf(TLogColor::clBlue));
+  FCurrentStage = n;
+}
+
+void TfrmMain::StepStage() {
+  if (QProgressBar* bar = StageBar(FCurrentStage)) bar->setValue(std::min(bar->value() + 1, bar->maximum()));
+}
+
+void TfrmMain::CompleteStage() {
+  if (QProgressBar* bar = StageBar(FCurrentStage)) bar->setValue(bar->maximum());
+}
+
+void TfrmMain::SetStageMax(int n, int max) {
+  // A bar with no range would show a busy animation instead of an empty bar.
+  if (QProgressBar* bar = StageBar(n)) bar->setMaximum(std::max(max, 1));
+}
+
+void TfrmMain::ShowProgress(const QString& text, bool showBar, const QString& caption, int position, int max) {
+  FUi->lProgressDetail->setText(DisplayText(text));
+  if (showBar) {
+    if (FUi->pCurrentProgress->isHidden()) FUi->pCurrentProgress->show();
+    if (max > 0 && max != FUi->pbCurrent->maximum()) FUi->pbCurrent->setMaximum(max);
+    FUi->pbCurrent->setValue(std::clamp(position, 0, FUi->pbCurrent->maximum()));
+    FUi->lProgressBarCaption->setText(caption.isEmpty() ? QString(Msg::ProgressCaption) : caption);
+  }
+  ProcessMessages();
+}
+
+void TfrmMain::ShowProgressAndLog(const QString& text, bool showBar, const QString& caption, int position, int max) {
+  ShowProgress(text, showBar, caption, position, max);
+  WriteLog(text, TLogColor::clBlack);
+}
+
+void TfrmMain::HideProgress() {
+  FUi->pCurrentProgress->hide();
+  FUi->lProgressDetail->clear();
+}
+
+QString TfrmMain::EditionName(int index) {
+  switch (index) {
+    case 0: return Msg::EditionBasic;
+    case 1: return Msg::EditionCorvani;
+    default: return QString();
+  }
+}
+
+void TfrmMain::RefreshStatus(bool keepDetail) {
+  auto& u = *FUi;
+  u.lHVFolder->setText(FCommonFolder);
+  u.lHVFolder->setToolTip(FCommonFolder);
+  u.lMedical->setText(PathEllipsis(ibDB.DBName(), u.lMedical->fontMetrics(), u.lMedical->width()));
+  u.lMedical->setToolTip(ibDB.DBName());
+  u.lUConnected->setText(Format("%d", {FUsersConnected}));
+  SetTextColor(u.lUConnected, FUsersConnected > 0 ? ColorOf(TLogColor::clRed) : palette().color(QPalette::WindowText));
+  u.lEdition->setText(EditionName(FEdition));
+  u.lPkg->setText(Format("%d", {FPackageNumber}));
+  u.lMeta->setText(Format(Msg::MetadataVersionFmt, {FMetadataMajor, FMetadataMinor}));
+  if (!keepDetail) {
+    QString detail;
+    if (PackagesAvailable())
+      detail = Format(Msg::AvailablePackageFmt,
+                      {FAvailablePackageNumber, FServerMetadataMajor, FServerMetadataMinor,
+                       FMetadataUpdateRequired ? QString(Msg::MetadataUpdateRequired) : QString()});
+    else
+      detail = Msg::NoUpdateAvailable;
+    u.lProgressDetail->setText(DisplayText(detail));
+  }
+  UpdateActions();
+  ProcessMessages();
+}
+
+void TfrmMain::LayOutNow() {
+  // Geometry is needed before the window is first shown (the details toggle measures the log pane).
+  QList<QWidget*> widgets{this};
+  widgets += findChildren<QWidget*>();
+  for (QWidget* w : widgets) {
+    if (QLayout* l = w->layout()) {
+      l->invalidate();
+      l->activate();
+    }
+  }
+}
+
+void TfrmMain::ApplySizeLimits() {
+  if (FDetailsHidden) {
+    setFixedSize(size());  // refuses every resize
+    return;
+  }
+  setMinimumWidth(kClientMinWidth);
+  setMaximumWidth(kClientMaxWidth);
+  // The log may shrink to nothing, but the details header stays visible.
+  setMinimumHeight(height() - FUi->pDetails->height() + FUi->pDetailsHeader->height());
+  setMaximumHeight(QWIDGETSIZE_MAX);
+}
+
+void TfrmMain::ToggleDetails() {
+  QWidget* log = FUi->eLogText;
+  const bool visible = !log->isHidden();
+  const int h = visible ? -log->height() : log->height();
+  log->setVisible(!visible);
+  FDetailsHidden = false;  // lets the window change its own height
+  ApplySizeLimits();
+  resize(width(), height() + h);
+  LayOutNow();
+  FDetailsHidden = log->isHidden();
+  ApplySizeLimits();
+  const int image = FDetailsHidden ? 1 : 0;
+  FUi->actShowDetails->setData(image);
+  FUi->actShowDetails->setIcon(ilMain.value(image));
+}

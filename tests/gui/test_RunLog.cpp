@@ -1,0 +1,150 @@
+#include "TScriptedPrompts.h"
+#include "TempDir.h"
+#include "TfrmMainTestAccess.h"
+
+#include "config/DataFolders.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RunLogTest : public ::testing::Test {
+protected:
+  void SetUp() override { QApplication::setQuitOnLastWindowClosed(false); }
+  QString LogFolder() const { return GetUpdaterDataFolder() + "Application logs"; }
+  QByteArray FileBytes(TfrmMainTestAccess& w) const {
+    QFile f(LogFolder() + "/" + w.LogFileName());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  // The file's lines; every line must end in CR LF.
+  QStringList FileLines(TfrmMainTestAccess& w) const {
+    QByteArray bytes = FileBytes(w);
+    EXPECT_TRUE(bytes.isEmpty() || bytes.endsWith("\r\n"));
+    QStringList lines = QString::fromUtf8(bytes).split("\r\n");
+    lines.removeLast();
+    return lines;
+  }
+  TTestEnvironment FEnv;
+};
+
+TEST_F(RunLogTest, FileIsNamedByTheStartTime) {
+  TfrmMainTestAccess w;
+  const QDateTime before = QDateTime::currentDateTime();
+  w.StartLog();
+  const QDateTime after = QDateTime::currentDateTime();
+  const QRegularExpression form(R"(^(\d{4}-\d\d-\d\d\+\d{6}\[\d{3}\])\.log$)");
+  auto m = form.match(w.LogFileName());
+  ASSERT_TRUE(m.hasMatch()) << w.LogFileName().toStdString();
+  const QDateTime named = QDateTime::fromString(m.captured(1), "yyyy-MM-dd+HHmmss[zzz]");
+  EXPECT_TRUE(named >= before.addMSecs(-1) && named <= after) << m.captured(1).toStdString();
+  EXPECT_TRUE(QFile::exists(LogFolder() + "/" + w.LogFileName()));
+}
+
+TEST_F(RunLogTest, HeaderIsTheFirstLineOnScreenAndInTheFile) {
+  TfrmMainTestAccess w;
+  w.StartLog();
+  w.WriteLog("Found valid Halvera folder \"/srv/hv\"", TLogColor::clGreen);
+  const QString header = QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat) +
+                         ": Halvera Web Update (ver. 7.70)";
+  const QStringList pane = w.PaneLines();
+  const QStringList file = FileLines(w);
+  ASSERT_EQ(pane.size(), 2);
+  ASSERT_EQ(file.size(), 2);
+  EXPECT_TRUE(pane[0].endsWith(" " + header)) << pane[0].toStdString();
+  EXPECT_TRUE(file[0].endsWith(" " + header)) << file[0].toStdString();
+  EXPECT_FALSE(FileBytes(w).startsWith("\xEF\xBB\xBF"));
+  // A line is the short local time, a blank and the text.
+  const QString text = "Found valid Halvera folder \"/srv/hv\"";
+  ASSERT_TRUE(file[1].endsWith(" " + text));
+  const QString time = file[1].left(file[1].size() - text.size() - 1);
+  EXPECT_TRUE(QTime::fromString(time, QLocale::system().timeFormat(QLocale::ShortFormat)).isValid()) << time.toStdString();
+  EXPECT_TRUE(pane[1].endsWith(" " + text));
+}
+
+TEST_F(RunLogTest, LinesCarryTheirColourAndFileOnlyLinesStayOffScreen) {
+  TfrmMainTestAccess w;
+  w.StartLog();
+  const std::pair<TLogColor, QColor> colours[] = {
+      {TLogColor::clBlack, QColor(0, 0, 0)},      {TLogColor::clRed, QColor(255, 0, 0)},
+      {TLogColor::clGreen, QColor(0, 128, 0)},    {TLogColor::clBlue, QColor(0, 0, 255)},
+      {TLogColor::clMaroon, QColor(128, 0, 0)},
+  };
+  for (const auto& [color, rgb] : colours) w.WriteLog("line", color);
+  w.WriteLog("gbak: writing data for table PATIENTS", TLogColor::clGrayText, true);
+  w.WriteLog("Praxis Müller – Überweisung", TLogColor::clBlack);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(w.PaneLineColor(1 + i), colours[i].second) << i;
+
+  const QStringList pane = w.PaneLines();
+  const QStringList file = FileLines(w);
+  ASSERT_EQ(pane.size(), 7);
+  ASSERT_EQ(file.size(), 8);
+  EXPECT_FALSE(pane.join('\n').contains("gbak: writing"));
+  EXPECT_TRUE(file[6].endsWith(" gbak: writing data for table PATIENTS"));
+  EXPECT_TRUE(file[7].endsWith(" Praxis Müller – Überweisung"));  // UTF-8 in the file
+}
+
+TEST_F(RunLogTest, TraceWritesNothing) {
+  TfrmMainTestAccess w;
+  w.StartLog();
+  w.Trace("UnpackPackage: Package=12");
+  EXPECT_EQ(w.PaneLines().size(), 1);
+  EXPECT_EQ(FileLines(w).size(), 1);
+}
+
+TEST_F(RunLogTest, MissingFolderIsSilentAndTheFileIsCompletedLater) {
+  TfrmMainTestAccess w;
+  w.Script();  // no prompt may appear
+  w.StartLog();
+  ASSERT_TRUE(QDir(LogFolder()).removeRecursively());
+  EXPECT_NO_THROW(w.WriteLog("Prepare download"));
+  EXPECT_NO_THROW(w.WriteLog("Downloading package 6", TLogColor::clRed));
+  EXPECT_EQ(w.PaneLines().size(), 3);
+  EXPECT_FALSE(QDir(LogFolder()).exists());
+
+  ASSERT_TRUE(QDir().mkpath(LogFolder()));
+  w.WriteLog("Downloading package 7");
+  const QStringList file = FileLines(w);
+  ASSERT_EQ(file.size(), 4);
+  EXPECT_TRUE(file[1].endsWith(" Prepare download"));
+  EXPECT_TRUE(file[2].endsWith(" Downloading package 6"));
+  EXPECT_TRUE(file[3].endsWith(" Downloading package 7"));
+}
+
+TEST_F(RunLogTest, FileChangedBehindTheLogIsWrittenWholeAgain) {
+  TfrmMainTestAccess w;
+  w.StartLog();
+  w.WriteLog("first");
+  {
+    QFile f(LogFolder() + "/" + w.LogFileName());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));  // emptied by someone else
+  }
+  w.WriteLog("second");
+  const QStringList file = FileLines(w);
+  ASSERT_EQ(file.size(), 3);
+  EXPECT_TRUE(file[1].endsWith(" first"));
+  EXPECT_TRUE(file[2].endsWith(" second"));
+}
+
+TEST_F(RunLogTest, NewLogClearsThePaneAndLeavesTheOldFile) {
+  TfrmMainTestAccess w;
+  w.StartLog();
+  w.WriteLog("old run");
+  const QString first = w.LogFileName();
+  QThread::msleep(3);
+  w.StartLog();
+  EXPECT_NE(w.LogFileName(), first);
+  EXPECT_EQ(w.PaneLines().size(), 1);
+  EXPECT_EQ(FileLines(w).size(), 1);
+  QFile old(LogFolder() + "/" + first);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(old.readAll().contains(" old run\r\n"));
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "TfrmMainTestAccess.h"
+
+#include "TScriptedPrompts.h"
+
+#include <QTextBlock>
+
+TfrmMainTestAccess::TfrmMainTestAccess() = default;
+
+TScriptedPrompts& TfrmMainTestAccess::Script() {
+  auto prompts = std::make_unique<TScriptedPrompts>();
+  TScriptedPrompts& ref = *prompts;
+  SetPrompts(std::move(prompts));
+  return ref;
+}
+
+void TfrmMainTestAccess::QuietSteps() {
+  OnLoadSettings = [] {};
+  OnProbeDatabase = [] {};
+  OnCheckForUpdates = [] {};
+  OnCountConnectedUsers = [this] { return FUsersConnected; };
+  OnShowSettingsDialog = [] { return false; };
+}
+
+QProgressBar* TfrmMainTestAccess::Bar(int n) const { return Find<QProgressBar>(QStringLiteral("pb%1").arg(n).toLatin1()); }
+
+QLabel* TfrmMainTestAccess::StageLabelOf(int n) const { return Find<QLabel>(QStringLiteral("ls%1").arg(n).toLatin1()); }
+
+QStringList TfrmMainTestAccess::PaneLines() const {
+  QStringList lines;
+  if (LogPane()->document()->isEmpty()) return lines;
+  for (QTextBlock b = LogPane()->document()->begin(); b.isValid(); b = b.next()) lines << b.text();
+  return lines;
+}
+
+QColor TfrmMainTestAccess::PaneLineColor(int line) const {
+  QTextBlock block = LogPane()->document()->findBlockByNumber(line);
+  auto it = block.begin();
+  return it.atEnd() ? QColor() : it.fragment().charFormat().foreground().color();
+}
+
+void TfrmMainTestAccess::LoadSettings() {
+  ++LoadSettingsCalls;
+  OnLoadSettings ? OnLoadSettings() : TfrmMain::LoadSettings();
+}
+
+void TfrmMainTestAccess::ProbeDatabase() {
+  ++ProbeDatabaseCalls;
+  OnProbeDatabase ? OnProbeDatabase() : TfrmMain::ProbeDatabase();
+}
+
+void TfrmMainTestAccess::CheckForUpdates() {
+  ++CheckForUpdatesCalls;
+  OnCheckForUpdates ? OnCheckForUpdates() : TfrmMain::CheckForUpdates();
+}
+
+int TfrmMainTestAccess::CountConnectedUsers() {
+  ++CountConnectedUsersCalls;
+  return OnCountConnectedUsers ? OnCountConnectedUsers() : TfrmMain::CountConnectedUsers();
+}
+
+bool TfrmMainTestAccess::ShowSettingsDialog() {
+  ++SettingsDialogCalls;
+  return OnShowSettingsDialog ? OnShowSettingsDialog() : TfrmMain::ShowSettingsDialog();
+}

@@ -1,0 +1,63 @@
+#pragma once
+#include "app/ufrmMain.h"
+#include "libs/TRunLog.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTextEdit>
+#include <functional>
+
+class TScriptedPrompts;
+
+// The main window as tests drive it: its state, its widgets by name, and startup steps
+// that can be replaced. A step without a replacement runs the program's own.
+class TfrmMainTestAccess : public TfrmMain {
+public:
+  TfrmMainTestAccess();
+  // Installs scripted prompts and returns them (owned by the window).
+  TScriptedPrompts& Script();
+
+  std::function<void()> OnLoadSettings, OnProbeDatabase, OnCheckForUpdates;
+  std::function<int()> OnCountConnectedUsers;
+  std::function<bool()> OnShowSettingsDialog;
+  int LoadSettingsCalls = 0, ProbeDatabaseCalls = 0, CheckForUpdatesCalls = 0, CountConnectedUsersCalls = 0,
+      SettingsDialogCalls = 0;
+  // Replaces every startup step by one that does nothing.
+  void QuietSteps();
+
+  template <class T> T* Find(const char* name) const { return findChild<T*>(QString::fromLatin1(name)); }
+  QAction* Action(const char* name) const { return Find<QAction>(name); }
+  QProgressBar* Bar(int n) const;
+  QLabel* StageLabelOf(int n) const;
+  QTextEdit* LogPane() const { return Find<QTextEdit>("eLogText"); }
+  // Text and colour of the pane's lines.
+  QStringList PaneLines() const;
+  QColor PaneLineColor(int line) const;
+
+  bool& Ready() { return FReady; }
+  bool& CloseConfirmed() { return FCloseConfirmed; }
+  bool DetailsHidden() const { return FDetailsHidden; }
+  int& PackageNumber() { return FPackageNumber; }
+  int& AvailablePackageNumber() { return FAvailablePackageNumber; }
+  int& ServerMetadataMajor() { return FServerMetadataMajor; }
+  int& ServerMetadataMinor() { return FServerMetadataMinor; }
+  bool& MetadataUpdateRequired() { return FMetadataUpdateRequired; }
+  int& UsersConnected() { return FUsersConnected; }
+  QString& ServerMessage() { return FServerMessage; }
+  const QString& LogFileName() const { return FLogFileName; }
+  const QStringList& LogLines() const { return FLogLines; }
+  int CurrentStage() const { return FCurrentStage; }
+  TFbDatabase& Database() { return ibDB; }
+  void UpdateActionsNow() { UpdateActions(); }
+  void IdleTick() { tIdleTimer(); }
+  QString HelpTopicNow() const { return HelpTopic(); }
+  void ExecuteProperties() { actPropertiesExecute(); }
+
+protected:
+  void LoadSettings() override;
+  void ProbeDatabase() override;
+  void CheckForUpdates() override;
+  int CountConnectedUsers() override;
+  bool ShowSettingsDialog() override;
+};
