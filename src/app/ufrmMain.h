@@ -63,6 +63,13 @@ public:
   void SetUpdating(bool value);
   void SetServiceRunning(bool value);
 
+  // --- settings file and database probe
+
+  // --- update server requests
+
+  // --- package pipeline
+
+
 protected:
   // Startup steps and dialogs that other parts of the program provide.
   virtual void LoadSettings();
@@ -159,5 +166,13 @@ private:
   bool FReady = false;
   bool FMetadataUpdateRequired = false;
   int FAvailablePackageNumber = 0;
-  // FPackages and FDBParameters join here with their types.
+
+  // --- settings file and database probe state
+  // (FDBParameters joins here with its type.)
+
+  // --- update server requests state
+
+  // --- package pipeline state
+  // (FPackages joins here with its type.)
+
 };
