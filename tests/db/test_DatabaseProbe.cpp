@@ -82,6 +82,8 @@ TEST_F(DatabaseProbeTest, WrongPasswordStopsAfterTheConnectionLine) {
   TfrmMainTestAccess& w = *FWindow;
   w.PackageNumber() = 5;
   w.MetadataMajor() = 7;
+  w.Edition() = 1;  // left from a probe of another database
+  w.UsersConnected() = 3;
   w.Database().ConnectParams().Password = "wrong";
   try {
     w.ProbeDatabaseNow();
@@ -94,6 +96,8 @@ TEST_F(DatabaseProbeTest, WrongPasswordStopsAfterTheConnectionLine) {
   EXPECT_EQ(w.ServerVersion(), "Unknown");
   EXPECT_EQ(w.PackageNumber(), 0);
   EXPECT_EQ(w.MetadataMajor(), 0);
+  EXPECT_EQ(w.Edition(), 0) << "no edition of a database that was not reached";
+  EXPECT_EQ(w.UsersConnected(), 0);
   EXPECT_FALSE(w.Database().Connected());
 }
 
