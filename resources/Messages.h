@@ -117,6 +117,27 @@ inline constexpr const char* HttpFileWriteFmt = "The file %s could not be writte
 
 // --- settings file and legacy INI
 inline constexpr const char* IniInvalidIntegerFmt = "'%s' is not a valid integer value";
+// Settings file WebUpdate.conf and its reset marker
+inline constexpr const char* SettingsFileName = "WebUpdate.conf";
+inline constexpr const char* ResetMarkerFileName = "WebUpdate.reset";
+inline constexpr const char* CommonFolderMarkerFileName = "hvsetup.ini";
+inline constexpr const char* LegacyIniFileName = "hvsetup.ini";
+inline constexpr const char* UpdatesFolderName = "updates";
+inline constexpr const char* DefaultUpdateServer = "https://update.halvera.example/";
+inline constexpr const char* DefaultDownloadName = "hvrelease";
+inline constexpr const char* DefaultDatabaseUser = "SYSDBA";
+inline constexpr const char* SettingsResetting = "Application setting resetting to default values";
+inline constexpr const char* ConfigFileCreatingFmt = "Config file %s does not exist. Creating.";
+inline constexpr const char* ConfigFileReadingFmt = "Reading config file %s";
+inline constexpr const char* InvalidCommonFolderFmt = "Folder \"%s\" is not valid %s folder";
+inline constexpr const char* SettingUpdatePathFmt = "Setting update path to \"%s\"";
+inline constexpr const char* UpdatePathReadOnlyFmt =
+    "Folder \"%s\" is read only or you don't have permittions to write in it";
+inline constexpr const char* ValidCommonFolderFmt = "Found valid %s folder \"%s\"";
+inline constexpr const char* GbakNotFoundFmt =
+    "The Firebird backup program was not found in \"%sbin\". Check if the Firebird server package was installed.";
+inline constexpr const char* FirebirdFoundFmt = "Found the Firebird installation in folder \"%s\"";
+inline constexpr const char* BackupUsesServices = "The Firebird backup will use server services.";
 
 // --- database
 inline constexpr const char* FbLibraryLoadFmt = "Cannot load the Firebird client library \"%s\": %s";
@@ -131,6 +152,14 @@ inline constexpr const char* FbConversionFmt = "Cannot convert the value \"%s\" 
 inline constexpr const char* FbNullConversionFmt = "Cannot convert NULL to %s";
 inline constexpr const char* FbErrorCodeFmt = "Firebird error %d";
 inline constexpr const char* FbUnsupportedTypeFmt = "Unsupported Firebird column type %d";
+// Connection and version probe
+inline constexpr const char* ServerVersionUnknown = "Unknown";
+inline constexpr const char* ConnectingFmt = "Connecting to %s using %s";
+inline constexpr const char* ServerVersionFmt = "Server: %s (%d.%d); Dialect: %d";
+inline constexpr const char* ClientVersionFmt = "Client: %s (%d.%d)";
+inline constexpr const char* CheckingDBVersion = "Checking current DB version";
+inline constexpr const char* DBVersionFmt = "Metadata: %d.%d, Last downloaded package: %d";
+inline constexpr const char* UsersConnectedFmt = "Users connected: %d";
 
 // --- web service
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "config/TDBParameters.h"
+#include "config/TXMLConfig.h"
 #include "database/fb/TFbDatabase.h"
 #include "libs/TPrompts.h"
 #include "libs/TRunLog.h"
@@ -64,6 +66,9 @@ public:
   void SetServiceRunning(bool value);
 
   // --- settings file and database probe
+  // FPackageNumber, FMetadataMajor and FMetadataMinor from the database's version row; the
+  // connection is open during the call and closed after it, also on error.
+  void ReadDatabaseVersion();
 
   // --- update server requests
 
@@ -168,7 +173,8 @@ private:
   int FAvailablePackageNumber = 0;
 
   // --- settings file and database probe state
-  // (FDBParameters joins here with its type.)
+  TXMLConfig srvConfig;                                        // the settings file WebUpdate.conf
+  TDBParameters FDBParameters{QStringLiteral("gds32.dll")};  // applied to ibDB by LoadSettings
 
   // --- update server requests state
 

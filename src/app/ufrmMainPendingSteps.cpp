@@ -2,13 +2,7 @@
 // Each is replaced by its real implementation in its own folder; until then it does nothing.
 #include "app/ufrmMain.h"
 
-void TfrmMain::LoadSettings() {}
-
-void TfrmMain::ProbeDatabase() {}
-
 void TfrmMain::CheckForUpdates() {}
-
-int TfrmMain::CountConnectedUsers() { return FUsersConnected; }
 
 bool TfrmMain::ShowSettingsDialog() { return false; }
 

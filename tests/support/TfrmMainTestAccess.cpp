@@ -62,3 +62,14 @@ bool TfrmMainTestAccess::ShowSettingsDialog() {
   ++SettingsDialogCalls;
   return OnShowSettingsDialog ? OnShowSettingsDialog() : TfrmMain::ShowSettingsDialog();
 }
+
+QStringList TfrmMainTestAccess::LoggedTexts() const {
+  QStringList texts;
+  for (const TLogEntry& entry : Logged) texts << entry.Text;
+  return texts;
+}
+
+void TfrmMainTestAccess::WriteLog(const QString& text, TLogColor color, bool fileOnly) {
+  Logged.append({text, color});
+  TfrmMain::WriteLog(text, color, fileOnly);
+}

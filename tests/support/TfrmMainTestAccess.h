@@ -54,6 +54,34 @@ public:
   QString HelpTopicNow() const { return HelpTopic(); }
   void ExecuteProperties() { actPropertiesExecute(); }
 
+  // Every run-log line with its colour, as the window was asked to write it.
+  struct TLogEntry {
+    QString Text;
+    TLogColor Color;
+  };
+  QList<TLogEntry> Logged;
+  QStringList LoggedTexts() const;
+  void WriteLog(const QString& text, TLogColor color = TLogColor::clBlack, bool fileOnly = false) override;
+
+  // --- settings file and database probe
+  void LoadSettingsNow() { LoadSettings(); }
+  void ProbeDatabaseNow() { ProbeDatabase(); }
+  int CountConnectedUsersNow() { return CountConnectedUsers(); }
+  TDBParameters& DBParameters() { return FDBParameters; }
+  TXMLConfig& SettingsConfig() { return srvConfig; }
+  const QString& CommonFolder() const { return FCommonFolder; }
+  const QString& ServerURL() const { return FServerURL; }
+  const QString& CheckURL() const { return FCheckURL; }
+  const QString& DownloadURL() const { return FDownloadURL; }
+  const QString& FirebirdFolder() const { return FFirebirdFolder; }
+  bool UseGbak() const { return FUseGbak; }
+  bool SkipNonExistingScriptCommands() const { return FSkipNonExistingScriptCommands; }
+  bool CheckEmptyFiles() const { return FCheckEmptyFiles; }
+  const QString& ServerVersion() const { return FServerVersion; }
+  int& Edition() { return FEdition; }
+  int& MetadataMajor() { return FMetadataMajor; }
+  int& MetadataMinor() { return FMetadataMinor; }
+
 protected:
   void LoadSettings() override;
   void ProbeDatabase() override;

@@ -1,0 +1,51 @@
+#include "SettingsFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+void Element(QByteArray& out, int depth, const char* name, const QString& value) {
+  if (value.isNull()) return;
+  out += QByteArray(depth * 2, ' ') + '<' + name + '>' + value.toHtmlEscaped().toUtf8() + "</" + name + ">\r\n";
+}
+}  // namespace
+
+QByteArray SettingsDocument(const TSettingsValues& v) {
+  QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<configuration>\r\n";
+  out += "  <internet>\r\n";
+  Element(out, 2, "server", v.Server);
+  Element(out, 2, "download", v.Download);
+  out += "  </internet>\r\n  <firebird>\r\n";
+  Element(out, 2, "firebird", v.Firebird);
+  Element(out, 2, "usegbak", v.UseGbak);
+  out += "  </firebird>\r\n  <other>\r\n";
+  Element(out, 2, "skipnonexistingscriptcommands", v.SkipNonExistingScriptCommands);
+  Element(out, 2, "checkemptyfiles", v.CheckEmptyFiles);
+  out += "  </other>\r\n  <hv>\r\n";
+  Element(out, 2, "commonfolder", v.CommonFolder);
+  out += "    <medical>\r\n";
+  Element(out, 3, "server", v.DbServer);
+  Element(out, 3, "path", v.DbPath);
+  Element(out, 3, "database", v.Database);
+  Element(out, 3, "user", v.User);
+  Element(out, 3, "password", v.Password);
+  Element(out, 3, "charset", v.Charset);
+  Element(out, 3, "dialect", v.Dialect);
+  Element(out, 3, "library", v.Library);
+  out += "    </medical>\r\n  </hv>\r\n</configuration>\r\n";
+  return out;
+}
+
+void WriteFileBytes(const QString& fileName, const QByteArray& bytes) {
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(fileName).absolutePath())) << fileName.toStdString();
+  QFile file(fileName);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << fileName.toStdString();
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QString MakeCommonFolder(const QString& path) {
+  WriteFileBytes(path + QStringLiteral("/hvsetup.ini"), "[SYSTEM]\r\n");
+  return path;
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Settings files WebUpdate.conf for tests, written the way the program's own files look.
+// A null value leaves its key out of the file; an empty one writes an empty element.
+struct TSettingsValues {
+  QString Server = QStringLiteral("https://updates.example/");
+  QString Download = QStringLiteral("hvrelease");
+  QString Firebird = QStringLiteral("/opt/firebird/");
+  QString UseGbak = QStringLiteral("FALSE");
+  QString SkipNonExistingScriptCommands = QStringLiteral("FALSE");
+  QString CheckEmptyFiles = QStringLiteral("FALSE");
+  QString CommonFolder;
+  QString DbServer = QStringLiteral("127.0.0.1");
+  QString DbPath = QStringLiteral("/srv/db");
+  QString Database = QStringLiteral("medical.fdb");
+  QString User = QStringLiteral("SYSDBA");
+  QString Password;  // as stored: already scrambled
+  QString Charset = QStringLiteral("NONE");
+  QString Dialect = QStringLiteral("3");
+  QString Library = QStringLiteral("libfbclient.so.2");
+};
+
+QByteArray SettingsDocument(const TSettingsValues& values);
+// Writes the file (and its folder); fails the test when it cannot.
+void WriteFileBytes(const QString& fileName, const QByteArray& bytes);
+// A folder that passes as the product's common folder (it holds the marker file hvsetup.ini).
+// Returns its path without a trailing separator.
+QString MakeCommonFolder(const QString& path);
