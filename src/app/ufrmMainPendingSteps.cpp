@@ -26,6 +26,4 @@ void TfrmMain::actShutdownExecute() {}
 
 void TfrmMain::actResetPackageExecute() {}
 
-void TfrmMain::actClearCacheExecute() {}
-
 void TfrmMain::lblUsersConnectedClick() {}
