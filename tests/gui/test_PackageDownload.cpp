@@ -11,9 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using PackageArchives::ReadFile;
 using PackageArchives::WriteFile;
@@ -156,6 +161,34 @@ TEST_F(PackageDownloadTest, EditionChoosesTheServerFolder) {
     EXPECT_EQ(FServer.Requests()[0].Path, QByteArray("/hvrelease/") + c.Folder + "/hvpack_145.zip");
     EXPECT_EQ(FServer.Requests()[0].Status, 200);
   }
+}
+
+TEST_F(PackageDownloadTest, MoveIntoTheCacheCrossesFileSystemsWithCopyProgress) {
+  // The download folder on a memory file system, the cache on the disk.
+  QTemporaryDir shm("/dev/shm/hv-download-XXXXXX");
+  struct stat a {}, b {};
+  if (!shm.isValid() || ::stat("/dev/shm", &a) != 0 || ::stat(QFile::encodeName(FEnv.Path()).constData(), &b) != 0 ||
+      a.st_dev == b.st_dev)
+    GTEST_SKIP() << "no second file system to move across";
+  qputenv("TMPDIR", shm.path().toUtf8());
+  FWindow.AvailablePackageNumber() = 145;
+  QList<QStringList> copySteps;
+  auto* bar = FWindow.Find<QProgressBar>("pbCurrent");
+  QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+    const QString detail = FWindow.Find<QLabel>("lProgressDetail")->text();
+    if (detail.startsWith("Copying") && FWindow.Find<QLabel>("lProgressBarCaption")->text() == "Copy")
+      copySteps << QStringList{detail, QString::number(value),
+                               QString::number(bar->maximum())};
+  });
+
+  FWindow.DownloadPackages(true);
+
+  EXPECT_EQ(ReadFile(Cached(145)), ServerBytes(145));
+  ASSERT_FALSE(copySteps.isEmpty());
+  const QString size = QString::number(ServerBytes(145).size());
+  EXPECT_EQ(copySteps.last().join('|').toStdString(),
+            QString("Copying file hvpack_145.zip to " + Cached(145) + "|" + size + "|" + size).toStdString());
+  EXPECT_TRUE(QDir(shm.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 TEST_F(PackageDownloadTest, FailedTransferKeepsEarlierPackagesAndLeavesNoHalfFile) {
