@@ -180,5 +180,45 @@ inline constexpr const char* ZipUnsupportedEntryFmt =
 inline constexpr const char* ListIndexOutOfBoundsFmt = "List index out of bounds (%d)";
 inline constexpr const char* PreprocessDBUpdatesFmt = "Preprocess database updates %s";
 inline constexpr const char* CheckingCaption = "Checking";
+// Download and cache
+inline constexpr const char* PackageFileNameFmt = "hvpack_%d.zip";
+inline constexpr const char* EditionFolderQuorvel = "quorvel";
+inline constexpr const char* EditionFolderKq4 = "kq4_mvt";
+inline constexpr const char* PrepareDownload = "Prepare download";
+inline constexpr const char* CreatingTempFolder = "Creating temporary folder";
+inline constexpr const char* FailedToCreateTempFolder = "Failed to create temporary folder.";
+inline constexpr const char* CheckPackageFolder = "Check package folder";
+inline constexpr const char* DownloadingPackageFmt = "Downloading package %d";
+inline constexpr const char* DownloadCaption = "Download";
+inline constexpr const char* PackageExistsOverwriteFmt = "Package %d already exists, do you want to overwrite it?";
+inline constexpr const char* PackageExistsSkippingFmt = "Package %d exists, skipping";
+inline constexpr const char* PackageExistsOverwritingFmt = "Package %d exists, overwriting";
+inline constexpr const char* SavingPackageFmt = "Saving package %d (%s)";
+inline constexpr const char* SavingCaption = "Saving";
+inline constexpr const char* DownloadDone = "Done";
+inline constexpr const char* DownloadingFileFmt = "Downloading file %s";
+inline constexpr const char* CopyingFileFmt = "Copying file %s to %s";
+inline constexpr const char* CopyCaption = "Copy";
+// Guarded delete and the package cache
+inline constexpr const char* CannotDeleteFileWarning = "Warning: Cannot delete file: ";
+inline constexpr const char* CannotDeleteSystemFolder = "Error: Cannot delete folder: (\\).  This is a system folder.";
+inline constexpr const char* RemovingFolder = "Removing Folder: ";
+inline constexpr const char* ClearCacheConfirm =
+    "This will clear all cached packages from this computer. Installed updates will not be deleted. Continue?";
+inline constexpr const char* ClearingCacheFmt = "Clearing cached packages in %s";
+inline constexpr const char* FolderDeletedFmt = "Folder \"%s\" deleted";
+inline constexpr const char* FolderNotDeletedFmt =
+    "The folder \"%s\" could not be deleted completely; some of its files are still there.";
+// Unpack
+inline constexpr const char* UnpackingPackageFmt = "Unpacking package %d";
+inline constexpr const char* ExtractingFileFmt = "Extracting file %s (%d bytes)";
+inline constexpr const char* UnpackCaption = "Unpack";
+inline constexpr const char* UnpackPackageTrace = "UnpackPackage: Package=";
+inline constexpr const char* CannotCreateFolderFmt = "Cannot create folder \"%s\".";
+inline constexpr const char* TargetNotReplaceable =
+    "It already exists and its path is not one the program may delete or replace.";
+inline constexpr const char* ZipIncompleteFmt =
+    "The archive \"%s\" is incomplete or damaged: it ends before its table of contents lists every entry "
+    "(%d entries read). Delete it from the package cache and run the update again.";
 
 }  // namespace Msg

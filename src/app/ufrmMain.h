@@ -4,6 +4,7 @@
 #include "database/fb/TFbDatabase.h"
 #include "libs/TPrompts.h"
 #include "libs/TRunLog.h"
+#include "packages/TPackage.h"
 
 #include <QIcon>
 #include <QList>
@@ -73,6 +74,22 @@ public:
   // --- update server requests
 
   // --- package pipeline
+  // Download of the missing packages into the package cache (stage 2).
+  void DownloadPackages(bool unattended);
+  void DownloadPackage(const QString& baseURL, int number, const QString& cacheFolder, const QString& downloadFolder);
+  void actDownloadDownloadProgress(const QString& fileName, qint64 progress, qint64 progressMax);
+  // Moves one file (also across file systems), replacing Target, with copy progress shown.
+  void MoveFile(const QString& source, const QString& target);
+  // Shows the progress of the move or copy named by FCopySource/FCopyTarget; always continues.
+  bool CopyProgressCallback(qint64 totalBytes, qint64 bytesTransferred);
+  bool CanDeletePath(const QString& path);
+  void DeleteFolder(const QString& folder);
+  // Unpack of the run's packages into UnpackFolder, rebuilding FPackages (stage 3).
+  void UnpackPackages(const QString& unpackFolder);
+  void UnpackPackage(int number, const QString& path, const QString& folder);
+  // Pre-check of one database update against the database's metadata version.
+  void CheckPackage(const QString& updateFolder, const QString& package, bool& needBackup, bool& needLogout);
+  const TPackageList& Packages() const { return FPackages; }
 
 
 protected:
@@ -179,6 +196,6 @@ private:
   // --- update server requests state
 
   // --- package pipeline state
-  // (FPackages joins here with its type.)
+  TPackageList FPackages;  // the run's packages in ascending number; owns them
 
 };

@@ -20,6 +20,4 @@ void TfrmMain::actShutdownExecute() {}
 
 void TfrmMain::actResetPackageExecute() {}
 
-void TfrmMain::actClearCacheExecute() {}
-
 void TfrmMain::lblUsersConnectedClick() {}

@@ -53,6 +53,14 @@ public:
   void IdleTick() { tIdleTimer(); }
   QString HelpTopicNow() const { return HelpTopic(); }
   void ExecuteProperties() { actPropertiesExecute(); }
+  // Package pipeline.
+  QString& DownloadURL() { return FDownloadURL; }
+  int& Edition() { return FEdition; }
+  int& MetadataMajor() { return FMetadataMajor; }
+  int& MetadataMinor() { return FMetadataMinor; }
+  const QString& CopySource() const { return FCopySource; }
+  const QString& CopyTarget() const { return FCopyTarget; }
+  void ExecuteClearCache() { actClearCacheExecute(); }
 
   // Every run-log line with its colour, as the window was asked to write it.
   struct TLogEntry {

@@ -1,0 +1,37 @@
+#pragma once
+#include <QByteArray>
+#include <QFileDevice>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// Package archives made the way a producer makes them: the zip command over a folder tree,
+// or Python's zipfile for names and attributes the zip command will not write.
+namespace PackageArchives {
+
+// Writes Data to Path, creating its folders; Permissions applied when given.
+void WriteFile(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions = {});
+QByteArray ReadFile(const QString& path);
+
+// Runs "zip -q Archive Names..." in Folder (names in the order given; a name ending in "/"
+// adds a folder entry). Extra options (such as "-0") come before the archive name.
+void Zip(const QString& folder, const QString& archive, const QStringList& names, const QStringList& options = {});
+
+// Writes an archive with Python's zipfile: each entry is (name, data); a name ending in "/" is
+// a folder. Mode, when not 0, is stored as the entry's Unix mode (made on Unix).
+struct TRawEntry {
+  QString Name;
+  QByteArray Data;
+  quint32 Mode = 0;
+};
+void PythonZip(const QString& archive, const QList<TRawEntry>& entries);
+
+// Offset of each local header in Archive, in archive order (from Python's zipfile).
+QList<qint64> LocalHeaderOffsets(const QString& archive);
+
+// Relative path -> contents of every file below Folder, and "path/" -> "" for every folder.
+QMap<QString, QByteArray> Tree(const QString& folder);
+
+}  // namespace PackageArchives
