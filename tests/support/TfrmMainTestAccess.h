@@ -86,9 +86,6 @@ public:
   bool SkipNonExistingScriptCommands() const { return FSkipNonExistingScriptCommands; }
   bool CheckEmptyFiles() const { return FCheckEmptyFiles; }
   const QString& ServerVersion() const { return FServerVersion; }
-  int& Edition() { return FEdition; }
-  int& MetadataMajor() { return FMetadataMajor; }
-  int& MetadataMinor() { return FMetadataMinor; }
 
 protected:
   void LoadSettings() override;
