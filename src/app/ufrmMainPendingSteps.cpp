@@ -6,8 +6,6 @@ void TfrmMain::LoadSettings() {}
 
 void TfrmMain::ProbeDatabase() {}
 
-void TfrmMain::CheckForUpdates() {}
-
 int TfrmMain::CountConnectedUsers() { return FUsersConnected; }
 
 bool TfrmMain::ShowSettingsDialog() { return false; }
