@@ -49,6 +49,15 @@ public:
   const QStringList& LogLines() const { return FLogLines; }
   int CurrentStage() const { return FCurrentStage; }
   TFbDatabase& Database() { return ibDB; }
+  // Update server requests.
+  QString& ServerURL() { return FServerURL; }
+  QString& CheckURL() { return FCheckURL; }
+  int& Edition() { return FEdition; }
+  int& MetadataMajor() { return FMetadataMajor; }
+  int& MetadataMinor() { return FMetadataMinor; }
+  void CheckNow() { TfrmMain::CheckForUpdates(); }
+  void ExecuteCheck() { actCheckExecute(); }
+  QString ProgressDetail() const;
   void UpdateActionsNow() { UpdateActions(); }
   void IdleTick() { tIdleTimer(); }
   QString HelpTopicNow() const { return HelpTopic(); }
