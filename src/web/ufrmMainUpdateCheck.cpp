@@ -5,6 +5,7 @@
 #include "config/DataFolders.h"
 #include "config/TXMLConfig.h"
 #include "config/VersionFile.h"
+#include "libs/Exception.h"
 #include "libs/Format.h"
 #include "libs/UpdaterVersion.h"
 #include "web/ServerAddresses.h"
@@ -30,7 +31,8 @@ void TfrmMain::CheckForUpdates() {
   TXMLConfig wwwConfig;
   wwwConfig.SetPrompts(&Prompts());
   wwwConfig.SetFileName(CheckAddress(FCheckURL, FEdition));
-  wwwConfig.Load(false);
+  if (!wwwConfig.Load(false))  // no address at all: the store reports that only through its result
+    throw Exception(Format(Msg::XmlReadErrorFmt, {wwwConfig.FileName(), Msg::XmlNoSource}));
 
   // The numbers are written in the number format of the answer's own locale.
   const QChar separator =

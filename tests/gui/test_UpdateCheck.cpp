@@ -364,3 +364,14 @@ TEST_F(UpdateCheckTest, HttpsWorksWithATrustedAuthorityAndNamesTheAddressOtherwi
   }
   EXPECT_EQ(FServer.RequestsTo("/hvrelease.aspx").size(), 1) << "no request may pass an unverified connection";
 }
+
+TEST_F(UpdateCheckTest, NoCheckAddressIsAnError) {
+  auto w = Window();
+  w->CheckURL().clear();
+  try {
+    w->CheckNow();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Error read XML data from . Error reported: File name or URL not specified");
+  }
+}
