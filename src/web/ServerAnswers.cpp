@@ -47,7 +47,10 @@ int ReadRequiredInteger(const TXMLConfig& config, const QString& section, const 
 
 double ReadRequiredFloat(const TXMLConfig& config, const QString& section, const QString& key,
                          QChar decimalSeparator) {
-  RequiredValue(config, section, key);
+  const QString text = RequiredValue(config, section, key).toString();
+  // No digit grouping: "7,500" in a "." locale is a wrong number, not 7500.
+  if (decimalSeparator == QLatin1Char('.') && text.contains(QLatin1Char(',')))
+    throw Exception(Format(Msg::InvalidFloatFmt, {text}));
   return config.ReadFloat(section, key, 0, decimalSeparator);
 }
 

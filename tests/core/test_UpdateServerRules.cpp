@@ -85,6 +85,10 @@ TEST(UpdateServerRules, RequiredValuesAreNamedWhenMissingOrEmpty) {
   // A number written for another locale is no number here.
   EXPECT_EQ(FailureOf([&] { ReadRequiredFloat(answer, "configuration/version", "exever", '.'); }),
             "'7,5' is not a valid floating point value");
+  TXMLConfig grouped;
+  LoadDocument(grouped, "<configuration><version><exever>7,500</exever></version></configuration>");
+  EXPECT_EQ(FailureOf([&] { ReadRequiredFloat(grouped, "configuration/version", "exever", '.'); }),
+            "'7,500' is not a valid floating point value");
 }
 
 TEST(UpdateServerRules, ServerTextLosesSurroundingBlanksAndControls) {
