@@ -162,6 +162,46 @@ inline constexpr const char* DBVersionFmt = "Metadata: %d.%d, Last downloaded pa
 inline constexpr const char* UsersConnectedFmt = "Users connected: %d";
 
 // --- web service
+// Update check
+inline constexpr const char* CheckingServerFmt = "Checking web server \"%s\" for updates";
+inline constexpr const char* CheckQueryFmt = "%s?id=%d";
+inline constexpr const char* ResetRequested = "Application setting requested to be reset";
+inline constexpr const char* FileNotCreatedFmt = "File %s can not be created";
+inline constexpr const char* OutdatedVersionFmt = "Outdated version %1.1f, upgrade to %1.1f is required.";
+inline constexpr const char* AvailablePackagesFmt = "Available %d update package(s) for %s";
+// A required value of a server answer that is missing or empty (the element's path).
+inline constexpr const char* AnswerValueMissingFmt = "The update server's answer has no value for %s";
+// "Update required" dialog
+inline constexpr const char* NewVersionCaption = "Update required";
+inline constexpr const char* NewVersionTextFmt =
+    "In order to install %s updates, a new version %1.1f of %s is required. Please download and restart %s "
+    "program.\r\n\r\nClick on the URL link below to begin the download.";
+inline constexpr const char* DownloadPageBase = "https://www.halvera.example/";
+inline constexpr const char* DownloadPagePath = "Downloads/Update/";
+inline constexpr const char* NewVersionOK = "OK";
+// Web login
+inline constexpr const char* LoginCaption = "Login";
+inline constexpr const char* LoginGroupFmt = "Logging to %s web site";
+inline constexpr const char* LoginUserLabel = "&User name:";
+inline constexpr const char* LoginPasswordLabel = "&Password:";
+inline constexpr const char* LoginRemember = "&Remember this information";
+inline constexpr const char* LoginButton = "Login";
+inline constexpr const char* LoginCancelButton = "Cancel";
+inline constexpr const char* LoginQueryFmt = "?u=%s&p=%s";
+inline constexpr const char* ConnectRetryFmt = "Error connecting to %s. Check connection and try again.";
+inline constexpr const char* ConnectErrorFmt = "Error connecting to %s";
+// Client version report
+inline constexpr const char* ReportAddressFmt = "%s%s?id=%d&db=%s&img=%s&web=%s&upg=%s&note=%s";
+inline constexpr const char* ReportNoteFmt = "%s; %s; Last update: %s";
+inline constexpr const char* ReportVersionFmt = "%d.%d.%d";
+inline constexpr const char* ReportProgressFmt = "Update %s database information";
+inline constexpr const char* ReportReading = "Reading";
+inline constexpr const char* ReportSending = "Sending";
+inline constexpr const char* ReportDone = "Done";
+inline constexpr const char* ReportSent = "Information sent";
+inline constexpr const char* ReportErrorFmt = "Error updating. %s";
+inline constexpr const char* ReportDescriptionFmt = "Description returned: %s";
+inline constexpr const char* ReportNoRegistration = "The table user_registered of the medical database holds no row";
 
 // --- packages
 // Package archive reader

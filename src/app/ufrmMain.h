@@ -72,6 +72,13 @@ public:
   void ReadDatabaseVersion();
 
   // --- update server requests
+  // Asks for the web-site login until the server accepts it; the account identifier, or 0
+  // when the user cancelled. Abort after a connection error raises.
+  int WebLogin(const QString& serverURL);
+  // Sends the installation's versions to the update server; a refusal is only logged.
+  void ReportClientVersion(int accountId);
+  // The "Update required" dialog, modal.
+  void ShowNewVersionDialog(double requiredVersion);
 
   // --- package pipeline
   // Download of the missing packages into the package cache (stage 2).

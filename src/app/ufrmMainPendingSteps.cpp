@@ -2,8 +2,6 @@
 // Each is replaced by its real implementation in its own folder; until then it does nothing.
 #include "app/ufrmMain.h"
 
-void TfrmMain::CheckForUpdates() {}
-
 bool TfrmMain::ShowSettingsDialog() { return false; }
 
 void TfrmMain::RunUpdate(bool) {}

@@ -9,6 +9,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 
@@ -17,6 +19,29 @@
 namespace {
 
 int GDefaultStallTimeout = 60000;
+
+// Qt's OpenSSL backend looks up the system's authorities itself and ignores OpenSSL's
+// SSL_CERT_FILE and SSL_CERT_DIR. Authorities named there are trusted in addition to the
+// system's, as OpenSSL programs on this machine would trust them.
+QList<QSslCertificate> ExtraAuthorities() {
+  QList<QSslCertificate> result;
+  const QString file = qEnvironmentVariable("SSL_CERT_FILE");
+  if (!file.isEmpty()) result += QSslCertificate::fromPath(file, QSsl::Pem);
+  for (const QString& folder : qEnvironmentVariable("SSL_CERT_DIR").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    result += QSslCertificate::fromPath(folder + QLatin1String("/*"), QSsl::Pem, QSslCertificate::PatternSyntax::Wildcard);
+  return result;
+}
+
+// The TLS settings of a request: Qt's defaults, unless SSL_CERT_FILE or SSL_CERT_DIR add
+// authorities. Adding any switches off Qt's on-demand lookup, so the system's own are added too.
+QSslConfiguration TlsConfiguration() {
+  QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+  const QList<QSslCertificate> extra = ExtraAuthorities();
+  if (extra.isEmpty()) return config;
+  static const QList<QSslCertificate> systemAuthorities = QSslConfiguration::systemCaCertificates();
+  config.setCaCertificates(systemAuthorities + extra);
+  return config;
+}
 
 bool IsSuccessStatus(const QNetworkReply& reply) {
   const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -110,6 +135,8 @@ void THttpClient::Run(const QString& url, const std::function<QString(const QByt
   QNetworkRequest request(address);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  if (address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+    request.setSslConfiguration(TlsConfiguration());
   std::unique_ptr<QNetworkReply> reply(FManager->get(request));
 
   QEventLoop loop;

@@ -13,6 +13,9 @@ class QUrl;
 // TLS certificates are always verified, only same-or-safer redirects are followed, and a
 // transfer that receives nothing for StallTimeout milliseconds fails.
 // Failures raise Exception with "Error downloading URL: <url>. <cause>".
+// Trusted authorities: the system's, plus the PEM certificates of the file named by
+// SSL_CERT_FILE and of the folders named by SSL_CERT_DIR (":"-separated), as with OpenSSL's
+// own tools; Qt itself does not read these variables.
 class THttpClient {
 public:
   // Bytes received so far and the total (-1 when the server did not say).

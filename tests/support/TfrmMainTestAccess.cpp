@@ -32,6 +32,8 @@ QStringList TfrmMainTestAccess::PaneLines() const {
   return lines;
 }
 
+QString TfrmMainTestAccess::ProgressDetail() const { return Find<QLabel>("lProgressDetail")->text(); }
+
 QColor TfrmMainTestAccess::PaneLineColor(int line) const {
   QTextBlock block = LogPane()->document()->findBlockByNumber(line);
   auto it = block.begin();

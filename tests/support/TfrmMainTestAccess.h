@@ -49,15 +49,21 @@ public:
   const QStringList& LogLines() const { return FLogLines; }
   int CurrentStage() const { return FCurrentStage; }
   TFbDatabase& Database() { return ibDB; }
+  // Update server requests.
+  QString& ServerURL() { return FServerURL; }
+  QString& CheckURL() { return FCheckURL; }
+  int& Edition() { return FEdition; }
+  int& MetadataMajor() { return FMetadataMajor; }
+  int& MetadataMinor() { return FMetadataMinor; }
+  void CheckNow() { TfrmMain::CheckForUpdates(); }
+  void ExecuteCheck() { actCheckExecute(); }
+  QString ProgressDetail() const;
   void UpdateActionsNow() { UpdateActions(); }
   void IdleTick() { tIdleTimer(); }
   QString HelpTopicNow() const { return HelpTopic(); }
   void ExecuteProperties() { actPropertiesExecute(); }
   // Package pipeline.
   QString& DownloadURL() { return FDownloadURL; }
-  int& Edition() { return FEdition; }
-  int& MetadataMajor() { return FMetadataMajor; }
-  int& MetadataMinor() { return FMetadataMinor; }
   const QString& CopySource() const { return FCopySource; }
   const QString& CopyTarget() const { return FCopyTarget; }
   void ExecuteClearCache() { actClearCacheExecute(); }

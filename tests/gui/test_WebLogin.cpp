@@ -1,0 +1,214 @@
+// The web login through scripted prompts against the test update server.
+#include "ScopedEnv.h"
+#include "TScriptedPrompts.h"
+#include "TTestCertificate.h"
+#include "TTestUpdateServer.h"
+#include "TempDir.h"
+#include "TfrmMainTestAccess.h"
+
+#include "config/DataFolders.h"
+#include "config/TXMLConfig.h"
+#include "libs/AESCryptographic.h"
+#include "libs/Exception.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+// What the login dialog showed and what the user does in it.
+struct TLoginStep {
+  QString User, Password;
+  bool Remember = false;
+  int Result = mrOk;
+};
+struct TSeen {
+  QString User, Password;
+  bool Remember = false;
+};
+
+class WebLoginTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QApplication::setQuitOnLastWindowClosed(false);
+    ASSERT_TRUE(QDir().mkpath(GetUpdaterDataFolder()));
+    FServer.AddAccount({"admin", "secret", QString("2"), QString("4711")});
+    FServer.Start();
+    FWindow = std::make_unique<TfrmMainTestAccess>();
+    FPrompts = &FWindow->Script();
+  }
+  // Queues one showing of the dialog: records what it showed, then acts as Step says.
+  void Expect(const TLoginStep& step, TSeen* seen = nullptr) {
+    FPrompts->AnswerDialog("TfrmLogin", [step, seen](QDialog& d) {
+      auto* user = d.findChild<QLineEdit*>("eUser");
+      auto* pass = d.findChild<QLineEdit*>("ePass");
+      auto* remember = d.findChild<QCheckBox*>("cbRemember");
+      if (seen) *seen = {user->text(), pass->text(), remember->isChecked()};
+      user->setText(step.User);
+      pass->setText(step.Password);
+      remember->setChecked(step.Remember);
+      return step.Result;
+    });
+  }
+  int Login() { return FWindow->WebLogin(FServer.BaseURL()); }
+  QString LoginFile() const { return GetUpdaterDataFolder() + "WebLogin.conf"; }
+  // A key of the remembered login; an empty element reads as "".
+  QString Stored(const QString& key) const {
+    TXMLConfig xml;
+    EXPECT_TRUE(xml.LoadFrom(LoginFile(), false));
+    EXPECT_TRUE(xml.XML().contains("<" + key)) << key.toStdString() << " is missing";
+    return xml.ReadString("authentification", key, QString());
+  }
+
+  TTestEnvironment FEnv;
+  TTestUpdateServer FServer;
+  std::unique_ptr<TfrmMainTestAccess> FWindow;
+  TScriptedPrompts* FPrompts = nullptr;
+};
+
+}  // namespace
+
+TEST_F(WebLoginTest, DialogTexts) {
+  FPrompts->AnswerDialog("TfrmLogin", [](QDialog& d) {
+    EXPECT_EQ(d.windowTitle(), "Login");
+    EXPECT_EQ(d.findChild<QGroupBox*>("gbLogin")->title(), "Logging to Halvera web site");
+    EXPECT_EQ(d.findChild<QCheckBox*>("cbRemember")->text(), "&Remember this information");
+    EXPECT_EQ(d.findChild<QLineEdit*>("ePass")->echoMode(), QLineEdit::Password);
+    return int(mrCancel);
+  });
+  EXPECT_EQ(Login(), 0);
+  EXPECT_TRUE(FServer.Requests().isEmpty());
+  EXPECT_FALSE(QFile::exists(LoginFile())) << "a cancelled dialog writes nothing";
+}
+
+TEST_F(WebLoginTest, FirstUseStartsEmptyAndLeavesNothingRemembered) {
+  TSeen seen{"x", "x", true};
+  Expect({"admin", "secret", false}, &seen);
+  EXPECT_EQ(Login(), 4711);
+  EXPECT_EQ(seen.User, "");
+  EXPECT_EQ(seen.Password, "");
+  EXPECT_FALSE(seen.Remember);
+  EXPECT_EQ(Stored("user"), "");
+  EXPECT_EQ(Stored("password"), "");
+  EXPECT_EQ(Stored("save"), "FALSE");
+  EXPECT_EQ(QFile(LoginFile()).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+            QFile::ReadOwner | QFile::WriteOwner)
+      << "the file is the owner's only";
+}
+
+TEST_F(WebLoginTest, RememberedLoginPrefillsTheNextDialogAndIsStoredScrambled) {
+  Expect({"admin", "secret", true});
+  EXPECT_EQ(Login(), 4711);
+  EXPECT_EQ(Stored("user"), "admin");
+  EXPECT_NE(Stored("password"), "secret");
+  EXPECT_EQ(Stored("password"), ScramblePasswordText("secret"));
+  EXPECT_EQ(Stored("save"), "TRUE");
+
+  TSeen seen;
+  Expect({"admin", "secret", false}, &seen);  // unchecking forgets them
+  EXPECT_EQ(Login(), 4711);
+  EXPECT_EQ(seen.User, "admin");
+  EXPECT_EQ(seen.Password, "secret");
+  EXPECT_TRUE(seen.Remember);
+  EXPECT_EQ(Stored("user"), "");
+  EXPECT_EQ(Stored("password"), "");
+
+  Expect({"", "", false, mrCancel}, &seen);
+  EXPECT_EQ(Login(), 0);
+  EXPECT_EQ(seen.User, "");
+  EXPECT_FALSE(seen.Remember);
+}
+
+TEST_F(WebLoginTest, RefusedLoginShowsTheDialogAgainWithTheValuesLeft) {
+  FServer.AddAccount({"reader", "pw", QString("1"), QString("12")});
+  FServer.AddAccount({"nobody", "pw", QString("2"), QString("0")});
+  TSeen second, third;
+  Expect({"reader", "pw"});
+  Expect({"nobody", "pw"}, &second);
+  Expect({"admin", "wrong"}, &third);
+  Expect({"", "", false, mrCancel});
+  EXPECT_EQ(Login(), 0);
+  EXPECT_EQ(second.User, "reader");
+  EXPECT_EQ(second.Password, "pw");
+  EXPECT_EQ(third.User, "nobody");
+  EXPECT_TRUE(FPrompts->Texts().isEmpty()) << "a refusal shows no message";
+  EXPECT_EQ(FServer.RequestsTo("/authuser.aspx").size(), 3);
+}
+
+TEST_F(WebLoginTest, AcceptedLoginWithoutAUsableAccountNumberFails) {
+  FServer.AddAccount({"noid", "pw", QString("2"), std::nullopt});
+  FServer.AddAccount({"textid", "pw", QString("3"), QString("abc")});
+  Expect({"noid", "pw"});
+  try {
+    Login();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "The update server's answer has no value for configuration/user");
+  }
+  Expect({"textid", "pw"});
+  try {
+    Login();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "'abc' is not a valid integer value");
+  }
+}
+
+TEST_F(WebLoginTest, RetryAfterAConnectionErrorAsksAgainAbortEndsTheRun) {
+  const QString box = "Error connecting to " + FServer.BaseURL() + ". Check connection and try again.";
+  FServer.SetFault("/authuser.aspx", [] { TFault f = TFault::HttpStatus(503); f.Times = 1; return f; }());
+  TSeen seen;
+  Expect({"admin", "secret"});
+  FPrompts->Answer(mrRetry, box);
+  Expect({"admin", "secret"}, &seen);
+  EXPECT_EQ(Login(), 4711);
+  EXPECT_EQ(seen.User, "admin");
+  ASSERT_EQ(FPrompts->Records().size(), 3);
+  EXPECT_EQ(FPrompts->Records()[1].Text, box);
+  EXPECT_EQ(FPrompts->Records()[1].Type, TMsgDlgType::mtError);
+  EXPECT_EQ(FPrompts->Records()[1].Buttons, unsigned(mbAbort | mbRetry));
+
+  // Nothing listens at all: Abort ends with the short error.
+  FServer.Stop();
+  Expect({"admin", "secret"});
+  FPrompts->Answer(mrAbort, box);
+  try {
+    Login();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Error connecting to " + FServer.BaseURL());
+  }
+}
+
+TEST_F(WebLoginTest, CredentialsWithReservedCharactersArriveIntact) {
+  const QByteArray user = " dr. M\xc3\xbcller & Co", password = "p&ss = w+rd%20 ";
+  FServer.AddAccount({user, password, QString("2"), QString("99")});
+  Expect({QString::fromUtf8(user), QString::fromUtf8(password), true});
+  EXPECT_EQ(Login(), 99);
+  const auto requests = FServer.RequestsTo("/authuser.aspx");
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_EQ(requests[0].Param("u"), user);
+  EXPECT_EQ(requests[0].Param("p"), password);
+  EXPECT_EQ(requests[0].Params.size(), 2);
+  // and the remembered ones come back the same
+  TSeen seen;
+  Expect({"", "", false, mrCancel}, &seen);
+  Login();
+  EXPECT_EQ(seen.User, QString::fromUtf8(user));
+  EXPECT_EQ(seen.Password, QString::fromUtf8(password));
+}
+
+TEST_F(WebLoginTest, HttpsLoginWithATrustedAuthority) {
+  const TTestCertificate certificate = TTestCertificate::Create(FEnv.File("tls"));
+  FServer.Stop();
+  FServer.StartTls(certificate.CertFile, certificate.KeyFile);
+  const TScopedEnv trust("SSL_CERT_FILE", certificate.CertFile.toUtf8());
+  Expect({"admin", "secret"});
+  EXPECT_EQ(Login(), 4711);
+}
