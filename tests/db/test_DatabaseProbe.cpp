@@ -4,6 +4,7 @@
 #include "TTestDatabase.h"
 #include "TempDir.h"
 #include "TfrmMainTestAccess.h"
+#include "TTestUpdateServer.h"
 
 #include "database/TTestConnectionException.h"
 #include "database/fb/TFbDatabase.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QAction>
 #include <QLabel>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -183,8 +185,9 @@ TEST_F(DatabaseProbeTest, IdleTimerRecountsWhenReady) {
 // The whole start against a settings file that points at the test database.
 class DatabaseStartTest : public DatabaseProbeTest {
 protected:
-  void WriteSettings(const QString& password) {
+  void WriteSettings(const QString& password, const QString& server = QString()) {
     TSettingsValues values;
+    if (!server.isEmpty()) values.Server = server;
     values.CommonFolder = MakeCommonFolder(FEnv.File("common"));
     values.DbServer = "127.0.0.1";
     values.DbPath = QFileInfo(Db().FilePath()).absolutePath();
@@ -242,6 +245,30 @@ TEST_F(DatabaseStartTest, WrongPasswordEndsTheStartWithTheServersMessage) {
     EXPECT_FALSE(line.startsWith("Metadata:")) << line.toStdString();
   }
   EXPECT_EQ(w.ServerVersion(), "Unknown");
+  EXPECT_EQ(AttachmentsSeenByTest(), 1);
+}
+
+// The whole start: settings file, real database, update server; the offer shows in the window.
+TEST_F(DatabaseStartTest, StartReachesReadyAndShowsTheServersOffer) {
+  TTestUpdateServer server;
+  TCheckAnswer answer;
+  answer.CurrentVer3 = "122";
+  answer.MetadataVer3 = "7.010";
+  answer.Message = "  Two packages are ready.  ";
+  server.SetCheckAnswer(0, answer);
+  server.Start();
+  WriteSettings(Db().Password(), server.BaseURL());
+  FWindow->OnCheckForUpdates = nullptr;  // the real check
+  FWindow->Script().Answer(mrOk, "Two packages are ready.");
+  FWindow->RunStartup();
+  TfrmMainTestAccess& w = *FWindow;
+  EXPECT_TRUE(w.Ready());
+  EXPECT_EQ(Label("lPkg"), "120");
+  EXPECT_EQ(Label("lMeta"), "7.9");
+  EXPECT_EQ(Label("lProgressDetail"), "Available package 122; Metadata version 7.10 \nMetadata update required");
+  w.UpdateActionsNow();
+  EXPECT_TRUE(w.Action("actUpdate")->isEnabled());
+  EXPECT_EQ(server.RequestsTo("/hvrelease.aspx").size(), 1);
   EXPECT_EQ(AttachmentsSeenByTest(), 1);
 }
 
