@@ -1,4 +1,5 @@
 #include "libs/Exception.h"
+#include "TestFiles.h"
 #include "platform/FileCopy.h"
 
 #include "TempDir.h"
@@ -20,17 +21,6 @@ QByteArray RandomBytes(qint64 size) {
   QByteArray data(size, Qt::Uninitialized);
   for (qint64 i = 0; i < size; ++i) data[i] = static_cast<char>(QRandomGenerator::global()->bounded(256));
   return data;
-}
-
-void WriteFile(const QString& name, const QByteArray& data) {
-  QFile f(name);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  ASSERT_EQ(f.write(data), data.size());
-}
-
-QByteArray ReadFile(const QString& name) {
-  QFile f(name);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 QStringList Entries(const QString& folder) {
@@ -76,6 +66,7 @@ TEST(FileCopy, CopiesContentsExactlyWithProgressToTheTotal) {
     WriteFile(source, data);
     TProgressLog log;
     CopyFileWithProgress(source, target, TExistingTarget::Fail, log.Callback());
+    EXPECT_TRUE(QFileInfo(target).isFile()) << size;
     EXPECT_EQ(ReadFile(target), data) << size;
     EXPECT_EQ(ReadFile(source), data) << size;
     EXPECT_TRUE(log.Ordered) << size;

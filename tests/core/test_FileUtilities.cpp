@@ -1,4 +1,5 @@
 #include "libs/Utilities.h"
+#include "TestFiles.h"
 
 #include "TempDir.h"
 
@@ -12,12 +13,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-void WriteFile(const QString& name, const QByteArray& data) {
-  QFile f(name);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
 
 // Another process that holds a lock on File until it is stopped.
 class TLockHolder {

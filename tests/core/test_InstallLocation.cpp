@@ -1,4 +1,5 @@
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "config/DataFolders.h"
 #include "config/InstallLocation.h"
 
@@ -11,11 +12,6 @@
 #include <optional>
 
 namespace {
-
-QByteArray ReadAll(const QString& fileName) {
-  QFile file(fileName);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 }  // namespace
 
@@ -58,7 +54,7 @@ TEST(InstallLocation, ReadsTheRecordedFolder) {
 
     EXPECT_TRUE(QFileInfo(folder).isDir()) << "the product data folder exists afterwards";
     if (c.Content)
-      EXPECT_EQ(ReadAll(record), *c.Content) << "the record is never written";
+      EXPECT_EQ(ReadFile(record), *c.Content) << "the record is never written";
     else
       EXPECT_FALSE(QFileInfo::exists(record)) << "no record is created";
   }

@@ -1,4 +1,5 @@
 #include "TLocalHttpServer.h"
+#include "TestFiles.h"
 #include "TempDir.h"
 #include "libs/Exception.h"
 #include "libs/THttpClient.h"
@@ -20,22 +21,6 @@ QByteArray RandomBytes(int size) {
   QRandomGenerator generator(42);
   for (char& c : data) c = static_cast<char>(generator.bounded(256));
   return data;
-}
-
-QByteArray ReadAll(const QString& fileName) {
-  QFile file(fileName);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The message of the Exception that Body raises ("" when it raises none).
-template <class F>
-QString FailureOf(F body) {
-  try {
-    body();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return QString();
 }
 
 }  // namespace
@@ -63,7 +48,7 @@ TEST(THttpClient, GetToFileWritesExactContentAndReportsProgress) {
   client.GetToFile(server.Url("/kq4_mvt/hvpack_145.zip"), target,
                    [&](qint64 received, qint64 total) { reports.emplace_back(received, total); });
 
-  EXPECT_EQ(ReadAll(target), body);
+  EXPECT_EQ(ReadFile(target), body);
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.back().first, body.size());
   qint64 last = 0;
@@ -85,7 +70,7 @@ TEST(THttpClient, GetToFileReplacesAnExistingFile) {
     old.write("an older and longer content");
   }
   THttpClient().GetToFile(server.Url("/p.zip"), target);
-  EXPECT_EQ(ReadAll(target), QByteArray("new"));
+  EXPECT_EQ(ReadFile(target), QByteArray("new"));
 }
 
 TEST(THttpClient, FollowsARedirectOnTheSameServer) {
@@ -148,7 +133,7 @@ TEST(THttpClient, InvalidAddressFailsBeforeTouchingTheFile) {
     EXPECT_EQ(FailureOf([&] { THttpClient().GetToFile(url, target); }),
               "Error downloading URL: " + url + ". The address is not a valid http or https URL.");
   }
-  EXPECT_EQ(ReadAll(target), QByteArray("keep"));
+  EXPECT_EQ(ReadFile(target), QByteArray("keep"));
 }
 
 // A transfer that stops sending fails after the stall timeout; timers keep running meanwhile.

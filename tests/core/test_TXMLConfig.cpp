@@ -1,4 +1,5 @@
 #include "TLocalHttpServer.h"
+#include "TestFiles.h"
 #include "TScriptedPrompts.h"
 #include "TempDir.h"
 #include "config/TXMLConfig.h"
@@ -14,27 +15,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& fileName) {
-  QFile file(fileName);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& fileName, const QByteArray& data) {
-  QFile file(fileName);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(data);
-}
-
-template <class F>
-QString FailureOf(F body) {
-  try {
-    body();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return QString();
-}
 
 unsigned Mode(const QString& fileName) {
   struct stat st {};
@@ -92,7 +72,7 @@ TEST(TXMLConfig, WrittenDocumentHasTheExactForm) {
   ASSERT_TRUE(config.SaveTo(target, true));
   config.EndWrite();
 
-  EXPECT_EQ(ReadAll(target), QByteArray(SettingsText));
+  EXPECT_EQ(ReadFile(target), QByteArray(SettingsText));
   EXPECT_EQ(config.XML(), QString::fromUtf8(SettingsText));
   EXPECT_EQ(config.XMLLines().size(), 20);
   EXPECT_EQ(config.XMLLines().first(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
@@ -285,7 +265,7 @@ TEST(TXMLConfig, TextRoundTripsThroughTheFile) {
   ASSERT_TRUE(reader.Load(false));
   n = 0;
   for (const QString& v : values) EXPECT_EQ(reader.ReadString("configuration/values", QString("v%1").arg(n++), ""), v);
-  EXPECT_EQ(ReadAll(file).count("\r\n"), ReadAll(file).count("\n")) << "every line ends in CR LF";
+  EXPECT_EQ(ReadFile(file).count("\r\n"), ReadFile(file).count("\n")) << "every line ends in CR LF";
 }
 
 TEST(TXMLConfig, EmptySourceIsReportedOnlyWhenAsked) {
@@ -377,7 +357,7 @@ TEST(TXMLConfig, FailedSaveLeavesTheOldFileIntact) {
   WriteSettings(config);
   ASSERT_TRUE(config.SaveTo(target, true));
   config.EndWrite();
-  const QByteArray before = ReadAll(target);
+  const QByteArray before = ReadFile(target);
 
   config.BeginWrite();
   for (int i = 0; i < 200; ++i) config.WriteString("configuration/big", "key", QString(100, QLatin1Char('x')));
@@ -393,7 +373,7 @@ TEST(TXMLConfig, FailedSaveLeavesTheOldFileIntact) {
   config.EndWrite();
 
   EXPECT_FALSE(saved);
-  EXPECT_EQ(ReadAll(target), before);
+  EXPECT_EQ(ReadFile(target), before);
   EXPECT_EQ(QDir(env.Path()).entryList(QDir::Files), QStringList{"WebUpdate.conf"}) << "no temporary file left";
 }
 

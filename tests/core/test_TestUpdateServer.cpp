@@ -1,6 +1,7 @@
 // The test update server that stands in for the maker's server in the other tests and the
 // demo: its answers, its request record and its misbehaviour, fetched by real HTTP clients.
 #include "TAnswerFile.h"
+#include "TestFiles.h"
 #include "TTestCertificate.h"
 #include "TTestUpdateServer.h"
 
@@ -51,12 +52,6 @@ QByteArray RandomBytes(int size) {
   QByteArray bytes(size, '\0');
   for (char& c : bytes) c = char(QRandomGenerator::global()->bounded(256));
   return bytes;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-  f.write(bytes);
 }
 
 // Runs the event loop until done() holds or ms pass.
@@ -285,13 +280,17 @@ TEST_F(TestUpdateServer, StalledTransferWaitsUntilReleased) {
 }
 
 TEST_F(TestUpdateServer, StalledTransferEndsWhenTheServerStops) {
+  const QByteArray complete = Get("hvrelease.aspx").Body;
   FServer.SetFault("/hvrelease.aspx", TFault::Stall(100000)); // beyond the body: holds its last byte
   QNetworkReply* reply = Begin("hvrelease.aspx");
   ASSERT_TRUE(WaitFor([&] { return FServer.StalledCount() == 1; }, 15000));
   FServer.Stop();
   const TFetched f = Finish(reply);
   EXPECT_TRUE(f.Finished);
-  EXPECT_NE(f.Error, QNetworkReply::NoError); // an incomplete transfer, never a complete answer
+  // An incomplete transfer, never a complete answer. Qt may report a connection closed short
+  // of the announced length as success, so the body length is what tells.
+  EXPECT_TRUE(f.Error != QNetworkReply::NoError || f.Body.size() < complete.size())
+      << "error " << f.Error << ", " << f.Body.size() << " of " << complete.size() << " bytes";
   EXPECT_FALSE(FServer.IsRunning());
 }
 

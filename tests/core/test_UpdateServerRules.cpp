@@ -1,5 +1,6 @@
 // Reading the update server's answers and building its addresses, without a window.
 #include "ScopedEnv.h"
+#include "TestFiles.h"
 #include "TempDir.h"
 #include "TTestCertificate.h"
 #include "TTestUpdateServer.h"
@@ -19,16 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <class F>
-QString FailureOf(F body) {
-  try {
-    body();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return QString();
-}
 
 void LoadDocument(TXMLConfig& config, const QString& xml) {
   TTestEnvironment env;

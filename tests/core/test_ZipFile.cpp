@@ -1,4 +1,5 @@
 #include "Messages.h"
+#include "TestFiles.h"
 #include "TempDir.h"
 #include "libs/Exception.h"
 #include "libs/Format.h"
@@ -24,20 +25,6 @@ void RunTool(const QString& program, const QStringList& args, const QString& fol
   ASSERT_TRUE(p.waitForFinished(60000)) << program.toStdString();
   ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
   ASSERT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-}
-
-void WriteFile(const QString& path, const QByteArray& data, QFileDevice::Permissions perms = {}) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-  f.close();
-  if (perms) QFile::setPermissions(path, perms);
-}
-
-QByteArray ReadFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void PatchU32(QByteArray& data, qsizetype offset, quint32 value) {

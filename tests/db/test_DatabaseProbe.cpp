@@ -197,7 +197,7 @@ protected:
     values.Charset = "WIN1252";
     values.Dialect = "3";
     values.Library = "gds32.dll";  // stands for the platform's client library
-    WriteFileBytes(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(values));
+    WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(values));
     // A fresh window reads the settings, as the program does.
     FWindow = std::make_unique<TfrmMainTestAccess>();
     FWindow->Script();

@@ -42,8 +42,8 @@ protected:
   // The product's install record, pointing at a program folder with this legacy INI.
   void InstallProduct(const QByteArray& legacyIni) {
     const QString program = FEnv.File("program");
-    WriteFileBytes(program + "/hvsetup.ini", legacyIni);
-    WriteFileBytes(GetProductDataFolder() + "hv.config",
+    WriteFile(program + "/hvsetup.ini", legacyIni);
+    WriteFile(GetProductDataFolder() + "hv.config",
                    "<?xml version=\"1.0\"?>\r\n<application><location>" + program.toUtf8() + "/</location></application>\r\n");
   }
   QByteArray LegacyIni() const {
@@ -53,7 +53,7 @@ protected:
   }
   void WriteSettings(TSettingsValues values) {
     if (values.CommonFolder.isNull()) values.CommonFolder = FCommon;
-    WriteFileBytes(SettingsFile(), SettingsDocument(values));
+    WriteFile(SettingsFile(), SettingsDocument(values));
   }
   // Loads the settings and returns the error message, or "" when they loaded.
   QString Load() {
@@ -72,7 +72,7 @@ protected:
 
 TEST_F(SettingsFileTest, FirstStartCreatesTheFileFromTheLegacyIni) {
   InstallProduct(LegacyIni());
-  WriteFileBytes(FEnv.File("registry.ini"),
+  WriteFile(FEnv.File("registry.ini"),
                  "[SOFTWARE\\Firebird Project\\Firebird Server\\Instances]\r\nDefaultInstance=/opt/firebird\r\n");
 
   ASSERT_EQ(Load(), "");
@@ -141,7 +141,7 @@ TEST_F(SettingsFileTest, FirstStartCreatesTheFileFromTheLegacyIni) {
 }
 
 TEST_F(SettingsFileTest, WithoutInstallRecordTheLegacyIniOfTheCurrentFolderSeeds) {
-  WriteFileBytes(FEnv.File("cwd/hvsetup.ini"), LegacyIni());
+  WriteFile(FEnv.File("cwd/hvsetup.ini"), LegacyIni());
   const QString before = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(FEnv.File("cwd")));
   const QString error = Load();
@@ -159,7 +159,7 @@ TEST_F(SettingsFileTest, ResetMarkerRecreatesTheFileWithDefaults) {
   old.Download = "oldchannel";
   WriteSettings(old);
   ASSERT_EQ(::chmod(QFile::encodeName(SettingsFile()).constData(), 0644), 0);
-  WriteFileBytes(ResetMarker(), "<?xml version=\"1.0\"?>\r\n<version>7.7</version>\r\n");
+  WriteFile(ResetMarker(), "<?xml version=\"1.0\"?>\r\n<version>7.7</version>\r\n");
 
   ASSERT_EQ(Load(), "");
 
@@ -202,7 +202,7 @@ TEST_F(SettingsFileTest, FailuresEndTheLoadWithTheirMessage) {
        [](const QString&, const QString&) { return QString("Folder \"\" is not valid Halvera folder"); }},
       // Root ignores permission bits; a file where the folder should be stops everybody.
       {"updates folder not writable",
-       [](TSettingsValues&, const QString& common) { WriteFileBytes(common + "/updates", "x"); },
+       [](TSettingsValues&, const QString& common) { WriteFile(common + "/updates", "x"); },
        [](const QString& common, const QString&) {
          return "Folder \"" + common + "/updates/\" is read only or you don't have permittions to write in it";
        }},
@@ -229,7 +229,7 @@ TEST_F(SettingsFileTest, FailuresEndTheLoadWithTheirMessage) {
     values.CommonFolder = common;
     c.Prepare(values, common);
     const QString file = env.UpdaterDataFolder() + "WebUpdate.conf";
-    WriteFileBytes(file, SettingsDocument(values));
+    WriteFile(file, SettingsDocument(values));
     TfrmMainTestAccess window;
     try {
       window.LoadSettingsNow();
@@ -241,7 +241,7 @@ TEST_F(SettingsFileTest, FailuresEndTheLoadWithTheirMessage) {
 }
 
 TEST_F(SettingsFileTest, MalformedFileFailsWithTheReadError) {
-  WriteFileBytes(SettingsFile(), "<configuration><internet>");
+  WriteFile(SettingsFile(), "<configuration><internet>");
   const QString error = Load();
   EXPECT_TRUE(error.startsWith("Error read XML data from " + SettingsFile() + ". Error reported: ")) << error.toStdString();
 }
@@ -334,7 +334,7 @@ TEST_F(SettingsFileTest, UseGbakFindsTheBackupProgram) {
   TSettingsValues values;
   values.UseGbak = "TRUE";
   values.Firebird = FEnv.File("fb");
-  WriteFileBytes(values.Firebird + "/bin/gbak", "#!/bin/sh\n");
+  WriteFile(values.Firebird + "/bin/gbak", "#!/bin/sh\n");
   WriteSettings(values);
   ASSERT_EQ(Load(), "");
   ASSERT_FALSE(FWindow.Logged.isEmpty());

@@ -28,20 +28,6 @@ QByteArray Run(const QString& program, const QStringList& args, const QString& f
 
 }  // namespace
 
-void WriteFile(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-  f.write(data);
-  f.close();
-  if (permissions) QFile::setPermissions(path, permissions);
-}
-
-QByteArray ReadFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void Zip(const QString& folder, const QString& archive, const QStringList& names, const QStringList& options) {
   QFile::remove(archive);
   QDir().mkpath(QFileInfo(archive).path());

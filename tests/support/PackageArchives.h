@@ -1,4 +1,6 @@
 #pragma once
+#include "TestFiles.h"
+
 #include <QByteArray>
 #include <QFileDevice>
 #include <QList>
@@ -11,9 +13,8 @@
 // or Python's zipfile for names and attributes the zip command will not write.
 namespace PackageArchives {
 
-// Writes Data to Path, creating its folders; Permissions applied when given.
-void WriteFile(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions = {});
-QByteArray ReadFile(const QString& path);
+using ::ReadFile;
+using ::WriteFile;
 
 // Runs "zip -q Archive Names..." in Folder (names in the order given; a name ending in "/"
 // adds a folder entry). Extra options (such as "-0") come before the archive name.

@@ -38,14 +38,7 @@ QByteArray SettingsDocument(const TSettingsValues& v) {
   return out;
 }
 
-void WriteFileBytes(const QString& fileName, const QByteArray& bytes) {
-  ASSERT_TRUE(QDir().mkpath(QFileInfo(fileName).absolutePath())) << fileName.toStdString();
-  QFile file(fileName);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << fileName.toStdString();
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 QString MakeCommonFolder(const QString& path) {
-  WriteFileBytes(path + QStringLiteral("/hvsetup.ini"), "[SYSTEM]\r\n");
+  WriteFile(path + QStringLiteral("/hvsetup.ini"), "[SYSTEM]\r\n");
   return path;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "TestFiles.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -23,8 +25,6 @@ struct TSettingsValues {
 };
 
 QByteArray SettingsDocument(const TSettingsValues& values);
-// Writes the file (and its folder); fails the test when it cannot.
-void WriteFileBytes(const QString& fileName, const QByteArray& bytes);
 // A folder that passes as the product's common folder (it holds the marker file hvsetup.ini).
 // Returns its path without a trailing separator.
 QString MakeCommonFolder(const QString& path);
