@@ -1,7 +1,7 @@
 // The probe of the medical database at the start, against the real server.
 #include "SettingsFiles.h"
 #include "TScriptedPrompts.h"
-#include "TTestDatabase.h"
+#include "TWindowDatabaseTest.h"
 #include "TempDir.h"
 #include "TfrmMainTestAccess.h"
 #include "TTestUpdateServer.h"
@@ -20,19 +20,8 @@
 
 namespace {
 
-class DatabaseProbeTest : public TDatabaseTest {
+class DatabaseProbeTest : public TWindowDatabaseTest {
 protected:
-  void SetUp() override {
-    TDatabaseTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    QApplication::setQuitOnLastWindowClosed(false);
-    FWindow = std::make_unique<TfrmMainTestAccess>();
-    Db().Configure(FWindow->Database());
-  }
-  void TearDown() override {
-    FWindow.reset();
-    TDatabaseTest::TearDown();
-  }
   // Runs SQL from the test's own connection, closed again afterwards.
   void Sql(const QString& sql) {
     TFbDatabase db;
@@ -52,7 +41,6 @@ protected:
   }
 
   TTestEnvironment FEnv;
-  std::unique_ptr<TfrmMainTestAccess> FWindow;
 };
 
 TEST_F(DatabaseProbeTest, ProbeLogsServerClientVersionsAndUsers) {

@@ -2,7 +2,7 @@
 #include "ScopedEnv.h"
 #include "TScriptedPrompts.h"
 #include "TTestCertificate.h"
-#include "TTestDatabase.h"
+#include "TWindowDatabaseTest.h"
 #include "TTestUpdateServer.h"
 #include "TempDir.h"
 #include "TfrmMainTestAccess.h"
@@ -18,22 +18,15 @@ namespace {
 
 const QColor kRed(255, 0, 0);
 
-class ReportClientVersionTest : public TDatabaseTest {
+class ReportClientVersionTest : public TWindowDatabaseTest {
 protected:
   void SetUp() override {
-    TDatabaseTest::SetUp();
+    TWindowDatabaseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    QApplication::setQuitOnLastWindowClosed(false);
-    FWindow = std::make_unique<TfrmMainTestAccess>();
     FWindow->Script();
-    Db().Configure(FWindow->Database());
     FWindow->MetadataMajor() = 7;
     FWindow->MetadataMinor() = 10;
     FWindow->PackageNumber() = 145;
-  }
-  void TearDown() override {
-    FWindow.reset();
-    TDatabaseTest::TearDown();
   }
   void Report(int account = 4711) {
     if (!FServer.IsRunning()) FServer.Start();
@@ -45,7 +38,6 @@ protected:
 
   TTestEnvironment FEnv;
   TTestUpdateServer FServer;
-  std::unique_ptr<TfrmMainTestAccess> FWindow;
 };
 
 }  // namespace
