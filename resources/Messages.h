@@ -152,6 +152,7 @@ inline constexpr const char* FbConversionFmt = "Cannot convert the value \"%s\" 
 inline constexpr const char* FbNullConversionFmt = "Cannot convert NULL to %s";
 inline constexpr const char* FbErrorCodeFmt = "Firebird error %d";
 inline constexpr const char* FbUnsupportedTypeFmt = "Unsupported Firebird column type %d";
+inline constexpr const char* FbAttachFailedFmt = "%s (while connecting to %s)";
 // Connection and version probe
 inline constexpr const char* ServerVersionUnknown = "Unknown";
 inline constexpr const char* ConnectingFmt = "Connecting to %s using %s";
