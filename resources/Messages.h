@@ -61,6 +61,11 @@ inline constexpr const char* NoUpdateAvailable = "No update is available.";
 inline constexpr const char* MetadataVersionFmt = "%d.%d";
 inline constexpr const char* CloseConfirmFmt = "Do you want to close %s?";
 inline constexpr const char* StartupErrorFmt = "Error: %s";
+// Commands whose operation is still to come say so in the run log.
+inline constexpr const char* NotAvailableYetFmt = "Not available yet: %s";
+inline constexpr const char* UpdateRunName = "Update run";
+inline constexpr const char* AttendedUpdateRunName = "Update run with confirmations";
+inline constexpr const char* ConnectedUsersName = "Connected users";
 inline constexpr const char* HelpMainPage = "Main Page";
 inline constexpr const char* PackageCacheFolderName = "Downloaded Packages";
 // Shown by About until the about box arrives: title, then "Version" and the build version.
