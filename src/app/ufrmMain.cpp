@@ -258,7 +258,6 @@ void TfrmMain::UpdateActions() {
   u.actSelectAll->setEnabled(!u.eLogText->document()->isEmpty());
 }
 
-
 void TfrmMain::tStartupTimer() {
   // Runs once, on the first tick after construction finished with the window on screen.
   if (!FConstructed || !isVisible()) return;

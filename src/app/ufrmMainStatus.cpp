@@ -6,10 +6,9 @@
 #include "libs/Format.h"
 #include "ui_TfrmMain.h"
 
-#include <QCoreApplication>
-
-#include <QFontMetrics>
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLayout>
 #include <QScrollBar>
 #include <QTextCursor>

@@ -174,17 +174,9 @@ TEST_F(DatabaseProbeTest, IdleTimerRecountsWhenReady) {
 class DatabaseStartTest : public DatabaseProbeTest {
 protected:
   void WriteSettings(const QString& password, const QString& server = QString()) {
-    TSettingsValues values;
+    TSettingsValues values = DatabaseSettings(Db(), FEnv.File("common"));
     if (!server.isEmpty()) values.Server = server;
-    values.CommonFolder = MakeCommonFolder(FEnv.File("common"));
-    values.DbServer = "127.0.0.1";
-    values.DbPath = QFileInfo(Db().FilePath()).absolutePath();
-    values.Database = QFileInfo(Db().FilePath()).fileName();
-    values.User = Db().UserName();
     values.Password = ScramblePasswordText(password);
-    values.Charset = "WIN1252";
-    values.Dialect = "3";
-    values.Library = "gds32.dll";  // stands for the platform's client library
     WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(values));
     // A fresh window reads the settings, as the program does.
     FWindow = std::make_unique<TfrmMainTestAccess>();

@@ -5,8 +5,6 @@
 #include "TTestUpdateServer.h"
 #include "TempDir.h"
 
-#include "libs/AESCryptographic.h"
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -33,17 +31,8 @@ protected:
     answer.Message = "  Two packages are ready.  ";
     FServer.SetCheckAnswer(0, answer);
     FServer.Start();
-    TSettingsValues values;
+    TSettingsValues values = DatabaseSettings(Db(), FEnv.File("common"));
     values.Server = FServer.BaseURL();
-    values.CommonFolder = MakeCommonFolder(FEnv.File("common"));
-    values.DbServer = "127.0.0.1";
-    values.DbPath = QFileInfo(Db().FilePath()).absolutePath();
-    values.Database = QFileInfo(Db().FilePath()).fileName();
-    values.User = Db().UserName();
-    values.Password = ScramblePasswordText(Db().Password());
-    values.Charset = "WIN1252";
-    values.Dialect = "3";
-    values.Library = "gds32.dll";
     WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(values));
   }
   // Runs hvupdate with Args, standard input closed, in this test's environment.
@@ -83,6 +72,7 @@ protected:
 TEST_F(HvUpdateStatusTest, PrintsTheWindowsRunLogAndTheSummaryAndExits3WhenPackagesWait) {
   const TRun run = Run({"status"});
   EXPECT_EQ(run.ExitCode, 3) << run.Err.toStdString();
+  const QStringList file = LogFile();  // before the run below writes its own
 
   // The same start in the program's own controller, as the window runs it.
   TRecordedUpdater same;
@@ -90,7 +80,6 @@ TEST_F(HvUpdateStatusTest, PrintsTheWindowsRunLogAndTheSummaryAndExits3WhenPacka
   same.RunStartup();
   const QStringList expected = same.LoggedTexts();
 
-  const QStringList file = LogFile();
   ASSERT_EQ(file.size(), expected.size()) << run.Out.join('\n').toStdString();
   for (int i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(run.Out.value(i), file[i]) << "standard output shows the log file's lines";
