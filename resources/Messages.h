@@ -61,6 +61,11 @@ inline constexpr const char* NoUpdateAvailable = "No update is available.";
 inline constexpr const char* MetadataVersionFmt = "%d.%d";
 inline constexpr const char* CloseConfirmFmt = "Do you want to close %s?";
 inline constexpr const char* StartupErrorFmt = "Error: %s";
+// Commands whose operation is still to come say so in the run log.
+inline constexpr const char* NotAvailableYetFmt = "Not available yet: %s";
+inline constexpr const char* UpdateRunName = "Update run";
+inline constexpr const char* AttendedUpdateRunName = "Update run with confirmations";
+inline constexpr const char* ConnectedUsersName = "Connected users";
 inline constexpr const char* HelpMainPage = "Main Page";
 inline constexpr const char* PackageCacheFolderName = "Downloaded Packages";
 // Shown by About until the about box arrives: title, then "Version" and the build version.
@@ -267,5 +272,44 @@ inline constexpr const char* TargetNotReplaceable =
 inline constexpr const char* ZipIncompleteFmt =
     "The archive \"%s\" is incomplete or damaged: it ends before its table of contents lists every entry "
     "(%d entries read). Delete it from the package cache and run the update again.";
+
+// --- command line (hvupdate)
+inline constexpr const char* CliProgramName = "hvupdate";
+inline constexpr const char* CliVersionFmt = "%s (%s %s) %s";
+inline constexpr const char* CliUsage =
+    "Usage: hvupdate VERB [options]\n"
+    "       hvupdate --version | --help\n";
+inline constexpr const char* CliVerbsHeading = "Verbs:";
+inline constexpr const char* CliVerbHelpHint = "Run \"hvupdate VERB --help\" for a verb's options.";
+inline constexpr const char* CliVerbUsageFmt = "Usage: hvupdate %s [options]";
+inline constexpr const char* CliOptionsHeading = "Options:";
+inline constexpr const char* CliExitCodes =
+    "Exit codes:\n"
+    "  0  success (status: the installation is up to date)\n"
+    "  1  failure; the error is printed on standard error\n"
+    "  2  usage error\n"
+    "  3  status: the update server offers newer packages\n";
+inline constexpr const char* CliOptionHelp = "show this help";
+inline constexpr const char* CliOptionYes = "answer every question with yes (Yes, OK, Retry)";
+inline constexpr const char* CliOptionNo = "answer every question with no (No, Cancel, Abort)";
+inline constexpr const char* CliStatusSummary = "Check the installation and the update server, and show the version state";
+inline constexpr const char* CliStatusHelp =
+    "Runs the startup checks of the window program: settings file, database, connected users,\n"
+    "update server. Prints the run-log lines (the same run-log file is written) and a summary.";
+inline constexpr const char* CliUnknownVerbFmt = "Unknown verb \"%s\".";
+inline constexpr const char* CliUnknownOptionFmt = "Unknown option \"%s\" for %s.";
+inline constexpr const char* CliMissingValueFmt = "Option \"%s\" needs a value.";
+inline constexpr const char* CliUnexpectedArgumentFmt = "Unexpected argument \"%s\".";
+inline constexpr const char* CliNoVerb = "No verb given.";
+inline constexpr const char* CliConflictingOptions = "--yes and --no exclude each other.";
+inline constexpr const char* CliUsageHintFmt = "Run \"%s --help\" for help.";
+inline constexpr const char* CliQuestionRefusedFmt =
+    "A question needs an answer, and none can be given here: \"%s\". Run again with --yes or --no.";
+inline constexpr const char* CliDialogRefusedFmt = "The dialog \"%s\" needs an answer that the command line can not give.";
+inline constexpr const char* CliQuestionAnsweredFmt = "%s -> %s";
+inline constexpr const char* CliAnswerPromptFmt = "%s [%s] ";
+inline constexpr const char* CliPackageAvailable = "Package available on the server:";
+inline constexpr const char* CliServerMetadata = "Metadata version on the server:";
+inline constexpr const char* CliServerMessage = "Message from the server:";
 
 }  // namespace Msg
