@@ -64,6 +64,8 @@ TEST(FbScriptTokenizer, SplitsScriptsAsIsqlDoes) {
       {"q-strings with every delimiter pair",
        "select q'{a;}', q'(a;)', q'[a;]', q'<a;>', Q'#a;#', q'!it's; ok!' from t;",
        {"1@1 Sql select q'{a;}', q'(a;)', q'[a;]', q'<a;>', Q'#a;#', q'!it's; ok!' from t"}},
+      {"q-string delimited by a NUL byte", QByteArray("select q'\0;\0' from t;", 21),
+       {std::string("1@1 Sql select q'\0;\0' from t", 28)}},
       {"a word ending in q starts no q-string", "select aq'{';'}';",
        {"1@1 Sql select aq'{'", "2@1 Sql '}'"}},
       {"line comment holding the terminator", "insert into t values (1); -- no; statement\ninsert into t values (2);",

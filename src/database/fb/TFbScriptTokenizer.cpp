@@ -128,8 +128,8 @@ bool TFbScriptTokenizer::Next(TFbScriptStatement& statement) {
         FPos = j;
       } else if ((c == 'q' || c == 'Q') && next == '\'' && FPos + 2 < n && !IsBlank(s[FPos + 2]) &&
                  (FPos == 0 || !IsWordChar(s[FPos - 1]))) {
-        const char closer[] = {ClosingDelimiter(s[FPos + 2]), '\'', '\0'};
-        const qsizetype k = FScript.indexOf(closer, FPos + 3);
+        const char closer[] = {ClosingDelimiter(s[FPos + 2]), '\''};
+        const qsizetype k = FScript.indexOf(QByteArrayView(closer, 2), FPos + 3);  // the delimiter may be a NUL
         const qsizetype j = k < 0 ? n : k + 2;
         significant(FPos, j);
         countLines(FPos, j);
