@@ -312,4 +312,18 @@ inline constexpr const char* CliPackageAvailable = "Package available on the ser
 inline constexpr const char* CliServerMetadata = "Metadata version on the server:";
 inline constexpr const char* CliServerMessage = "Message from the server:";
 
+// --- script executor (statements of SQL scripts run as isql runs them)
+inline constexpr const char* FbTransactionActive = "The transaction is already active";
+inline constexpr const char* ScriptUnterminatedFmt =
+    "Expected end of statement, encountered end of file: the statement in line %d has no terminator \"%s\"";
+inline constexpr const char* ScriptBadTerminatorFmt =
+    "Invalid terminator \"%s\" in line %d: a terminator cannot contain -, *, /, ' or \"";
+inline constexpr const char* ScriptUnknownSetFmt = "Unknown command \"%s\" in line %d";
+inline constexpr const char* ScriptUnsupportedFmt = "The command \"%s\" in line %d cannot be run in an update script";
+inline constexpr const char* ScriptNulByteFmt = "The statement in line %d contains a NUL byte; the script file is damaged";
+inline constexpr const char* ScriptDialectFmt = "Invalid SQL dialect \"%s\" in line %d";
+inline constexpr const char* ScriptConnectNameFmt = "CONNECT in line %d names no database";
+inline constexpr const char* ScriptSetTransactionFmt =
+    "SET TRANSACTION in line %d follows statements that are not committed yet; put COMMIT before it";
+
 }  // namespace Msg
