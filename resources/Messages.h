@@ -157,6 +157,13 @@ inline constexpr const char* FbConversionFmt = "Cannot convert the value \"%s\" 
 inline constexpr const char* FbNullConversionFmt = "Cannot convert NULL to %s";
 inline constexpr const char* FbErrorCodeFmt = "Firebird error %d";
 inline constexpr const char* FbUnsupportedTypeFmt = "Unsupported Firebird column type %d";
+inline constexpr const char* FbAttachFailedFmt = "%s (while connecting to %s)";
+inline constexpr const char* FbServiceNoServer =
+    "The database services need the name of the database server (a database given as server:path)";
+inline constexpr const char* FbServiceParamTooLongFmt =
+    "Range check error: the service parameter \"%s\" is longer than 65535 bytes";
+inline constexpr const char* FbServiceBusy = "A database service request is still running on this connection";
+inline constexpr const char* FbServiceBadReply = "The database server's services manager sent an answer that cannot be read";
 // Connection and version probe
 inline constexpr const char* ServerVersionUnknown = "Unknown";
 inline constexpr const char* ConnectingFmt = "Connecting to %s using %s";
