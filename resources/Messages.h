@@ -65,7 +65,6 @@ inline constexpr const char* StartupErrorFmt = "Error: %s";
 inline constexpr const char* NotAvailableYetFmt = "Not available yet: %s";
 inline constexpr const char* UpdateRunName = "Update run";
 inline constexpr const char* AttendedUpdateRunName = "Update run with confirmations";
-inline constexpr const char* ConnectedUsersName = "Connected users";
 inline constexpr const char* HelpMainPage = "Main Page";
 inline constexpr const char* PackageCacheFolderName = "Downloaded Packages";
 // Shown by About until the about box arrives: title, then "Version" and the build version.
@@ -325,5 +324,68 @@ inline constexpr const char* ScriptDialectFmt = "Invalid SQL dialect \"%s\" in l
 inline constexpr const char* ScriptConnectNameFmt = "CONNECT in line %d names no database";
 inline constexpr const char* ScriptSetTransactionFmt =
     "SET TRANSACTION in line %d follows statements that are not committed yet; put COMMIT before it";
+
+// --- database services
+// Backup
+inline constexpr const char* BackupCaptionFmt = "Backup %s to ...";
+inline constexpr const char* BackupFilePrompt = "Backup file name:";
+inline constexpr const char* BackupConfirmFmt =
+    "This process will backup the database \"%s\" on server \"%s\" to file \"%s\". Continue?";
+inline constexpr const char* BackupCanceled = "Backup canceled";
+inline constexpr const char* DatabaseNotLocal = "Database is not on local server";
+inline constexpr const char* FileSavedFmt = "File %s saved";
+inline constexpr const char* CopyFileErrorFmt = "Error copy file, error retuned: \"%s\"";
+inline constexpr const char* CannotSaveCopy = "Can not save copy of database.";
+inline constexpr const char* StartingBackupFmt = "Starting backup %s database to %s";
+inline constexpr const char* BackupProgress = "Backup";
+inline constexpr const char* BackupCompleteInFmt = "Backup complete in %d h. %d min %d sec.";
+inline constexpr const char* CopyOriginalBackupFmt = "Copy original backup file %s to %s";
+inline constexpr const char* DatedCopyErrorFmt =
+    "Error copying the backup file. DOS error returned: \"%s\" , trying alternative way";
+inline constexpr const char* BackupComplete = "Backup complete";
+inline constexpr const char* DatedBackupFileFmt = "%s %s%s";
+inline constexpr const char* DatedBackupTimeFormat = "yyyyMMdd-HHmm";
+inline constexpr const char* BackupExtension = ".fbk";
+inline constexpr const char* OriginalExtension = ".original";
+inline constexpr const char* MovedAsideExtension = ".copy";
+// The backup file dialog
+inline constexpr const char* SelectFileOK = "OK";
+inline constexpr const char* SelectFileBrowse = "Browse";
+inline constexpr const char* SelectFileCancel = "Cancel";
+inline constexpr const char* SelectBackupFileTitle = "Select Backup File";
+inline constexpr const char* BackupFileFilter =
+    "Interbase Backup Files (*.gbk)|*.gbk|Firebird Backup Files (*.fbk)|*.fbk|All Files (*.*)|*.*";
+// Restore and the backup/restore cycle
+inline constexpr const char* RestoreCaptionFmt = "Restore %s from ...";
+inline constexpr const char* RestoreConfirmFmt =
+    "This process will restore the database \"%s\" on server \"%s\" from backup file \"%s\". Continue?";
+inline constexpr const char* RestoreOverwriteFmt = "This process will overwrite existing database \"%s\", Continue?";
+inline constexpr const char* RestoreCanceled = "Restore canceled";
+inline constexpr const char* RenameBeforeRestore = "Rename original database file before restore process";
+inline constexpr const char* CannotRenameOriginal = "Can not rename original database. Overriding.";
+inline constexpr const char* StartingRestoreFmt = "Starting restore of %s database from %s";
+inline constexpr const char* RestoreProgress = "Restore";
+inline constexpr const char* RestoreCompleteInFmt = "Restore complete in %d h. %d min %d sec.";
+inline constexpr const char* RestoreComplete = "Restore complete";
+inline constexpr const char* BackupRestoreConfirm = "Backup and Restore the database?";
+// Shutdown and online
+inline constexpr const char* ShutdownConfirm =
+    "Shutdown the database. Users will NOT be able to connect to the database, and any current connection will "
+    "be terminated!\rContinue?";
+inline constexpr const char* ShutdownWarning =
+    "All current users will be forced to disconnect and work that has not been saved will be lost!\rContinue?";
+inline constexpr const char* OnlineConfirm =
+    "Bring the database back online. Users will be able to reconnect the database.\rContinue?";
+inline constexpr const char* ShuttingDownFmt = "Shutting down %s database";
+inline constexpr const char* DatabaseOfflineFmt = "Database %s - offline";
+inline constexpr const char* BringingOnlineFmt = "Bringing %s database online";
+inline constexpr const char* DatabaseActiveFmt = "Database %s - active";
+// Connected users
+inline constexpr const char* ConnectedUsersCaption = "Users Connected to Medical Database";
+inline constexpr const char* ConnectedUsersColUser = "User";
+inline constexpr const char* ConnectedUsersColAddress = "IP Address";
+inline constexpr const char* ConnectedUsersColPid = "PID";
+inline constexpr const char* ConnectedUsersColProcess = "Process";
+inline constexpr const char* ConnectedUsersOK = "OK";
 
 }  // namespace Msg

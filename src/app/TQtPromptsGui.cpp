@@ -1,5 +1,7 @@
 #include "app/TQtPromptsGui.h"
 
+#include "database/ufrmConnectedUsers.h"
+#include "database/ufrmSelectFile.h"
 #include "web/ufrmLogin.h"
 #include "web/ufrmNewVersion.h"
 
@@ -77,6 +79,16 @@ int TQtPrompts::Ask(TUpdateRequiredRequest& request) {
   TfrmNewVersion dialog(FParent);
   dialog.SetRequiredVersion(request.RequiredVersion);
   return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel;
+}
+
+int TQtPrompts::Ask(TSelectFileRequest& request) {
+  return TfrmSelectFile::Execute(FParent, request.Caption, request.Prompt, request.FileName) ? mrOk : mrCancel;
+}
+
+int TQtPrompts::Ask(TConnectedUsersRequest& request) {
+  TfrmConnectedUsers dialog(FParent, request.Users);
+  dialog.exec();
+  return mrOk;
 }
 
 QString TQtPrompts::GetOpenFileName(const QString& title, const QString& folder, const QString& filter) {

@@ -11,6 +11,8 @@ public:
                  const QString& caption = QString()) override;
   int Ask(TLoginRequest& request) override;
   int Ask(TUpdateRequiredRequest& request) override;
+  int Ask(TSelectFileRequest& request) override;
+  int Ask(TConnectedUsersRequest& request) override;
   QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override;
   QString GetExistingDirectory(const QString& title, const QString& folder) override;
 

@@ -10,8 +10,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct TLoadedSettings;
+class TFbService;
 
 // The controller: holds the program's state and runs every operation. It reaches the person
 // only through its view (run log lines, stages, progress, status notices, prompts); the
@@ -109,15 +111,31 @@ public:
   // "Delete cache files".
   void ClearCache();
 
+  // --- database services (defined in src/database/)
+  // "Verbose Backup/Restore": the service reports every step, into the run log file.
+  bool VerboseBackup() const { return FVerboseBackup; }
+  void SetVerboseBackup(bool value) { FVerboseBackup = value; }
+  // Backs up the database through the server (the dialog and question only when attended
+  // without a file name); raises "Backup canceled" or the server's error.
+  void BackupDatabase(bool unattended, bool keepDatedCopy, const QString& fileName);
+  // Restores the database from its backup; unattended from the default backup file.
+  void RestoreDatabase(bool unattended);
+  // The forced shutdown; never raises.
+  void ShutdownDatabase();
+  // Raises only when the services manager cannot be reached.
+  void BringDatabaseOnline();
+  // The menu commands: their questions, the operation, and the completion box.
+  void BackupCommand();
+  void RestoreCommand();
+  void BackupRestoreCycle();
+  void ShutdownCommand();
+  void OnlineCommand();
+  // The connected-users list, read over an attachment of its own; nothing while busy.
+  void ShowConnectedUsers();
+
   // --- operations still to come; each says so in the run log
   void RunUpdate(bool unattended);
-  void BackupDatabase();
-  void RestoreDatabase();
-  void BackupRestoreCycle();
-  void ShutdownDatabase();
-  void BringDatabaseOnline();
   void ResetPackageNumber();
-  void ShowConnectedUsers();
 
 protected:
   // Startup steps (replaceable by tests).
@@ -171,5 +189,14 @@ protected:
 
 private:
   void TakeSettings(const TLoadedSettings& settings);
+  // Database services helpers (src/database/DatabaseServices.cpp).
+  // Copies with progress while ServiceRunning is set; the error's message, empty on success.
+  QString CopyFileForService(const QString& source, const QString& target);
+  // Runs Body on an attached service with ServiceRunning set and the progress showing
+  // Caption; on every exit clears the flag and detaches.
+  void RunService(TFbService& service, const char* caption, const std::function<void()>& body);
+  // One output line: the estimate shown on the bar, the line into the log file only.
+  void ServiceTextNotify(const QString& line, const char* caption, int estimate);
+  bool FVerboseBackup = false;
   void NotAvailableYet(const char* operation);
 };

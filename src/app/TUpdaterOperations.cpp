@@ -166,10 +166,4 @@ void TUpdater::NotAvailableYet(const char* operation) {
 }
 
 void TUpdater::RunUpdate(bool unattended) { NotAvailableYet(unattended ? Msg::UpdateRunName : Msg::AttendedUpdateRunName); }
-void TUpdater::BackupDatabase() { NotAvailableYet(Msg::ActBackup); }
-void TUpdater::RestoreDatabase() { NotAvailableYet(Msg::ActRestore); }
-void TUpdater::BackupRestoreCycle() { NotAvailableYet(Msg::ActBackupRestore); }
-void TUpdater::ShutdownDatabase() { NotAvailableYet(Msg::ActShutdown); }
-void TUpdater::BringDatabaseOnline() { NotAvailableYet(Msg::ActOnline); }
 void TUpdater::ResetPackageNumber() { NotAvailableYet(Msg::ActResetPackage); }
-void TUpdater::ShowConnectedUsers() { NotAvailableYet(Msg::ConnectedUsersName); }

@@ -181,11 +181,12 @@ void TfrmMain::SetUpActions() {
   connect(u.actUpdate, &QAction::triggered, this, [this] { RunGuarded(Prompts(), [this] { FUpdater->RunUpdate(true); }); });
   connect(u.actAttendedRun, &QAction::triggered, this,
           [this] { RunGuarded(Prompts(), [this] { FUpdater->RunUpdate(false); }); });
-  command(u.actBackup, &TUpdater::BackupDatabase);
-  command(u.actRestore, &TUpdater::RestoreDatabase);
+  command(u.actBackup, &TUpdater::BackupCommand);
+  command(u.actRestore, &TUpdater::RestoreCommand);
   command(u.actBackupRestore, &TUpdater::BackupRestoreCycle);
-  command(u.actOnline, &TUpdater::BringDatabaseOnline);
-  command(u.actShutdown, &TUpdater::ShutdownDatabase);
+  command(u.actOnline, &TUpdater::OnlineCommand);
+  command(u.actShutdown, &TUpdater::ShutdownCommand);
+  connect(u.actShowBackRest, &QAction::toggled, this, [this](bool checked) { FUpdater->SetVerboseBackup(checked); });
   command(u.actResetPackage, &TUpdater::ResetPackageNumber);
   command(u.actClearCache, &TUpdater::ClearCache);
   guarded(u.actProperties, &TfrmMain::actPropertiesExecute);

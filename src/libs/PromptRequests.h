@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 
 // The modal dialogs an operation opens, as data: what the dialog shows, and what the person
@@ -19,4 +20,27 @@ struct TLoginRequest {
 struct TUpdateRequiredRequest {
   static constexpr const char* Name = "TfrmNewVersion";
   double RequiredVersion = 0;
+};
+
+// The backup file of a backup or a restore: a file name on the database server, proposed
+// and edited, with a chooser of local backup files.
+struct TSelectFileRequest {
+  static constexpr const char* Name = "TfrmSelectFile";
+  QString Caption;
+  QString Prompt;
+  QString FileName;  // the proposal; the chosen name after mrOk
+};
+
+// One attachment of the medical database, as the connected-users list shows it.
+struct TConnectedUser {
+  QString User;     // without padding blanks
+  QString Address;  // remote address and port; empty for a local attachment
+  QString Pid;      // empty when the server does not know it
+  QString Process;
+};
+
+// The connected-users list, read before the dialog opens; OK closes it.
+struct TConnectedUsersRequest {
+  static constexpr const char* Name = "TfrmConnectedUsers";
+  QList<TConnectedUser> Users;
 };

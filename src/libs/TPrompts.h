@@ -45,6 +45,9 @@ public:
   // else mrCancel.
   virtual int Ask(TLoginRequest& request) = 0;
   virtual int Ask(TUpdateRequiredRequest& request) = 0;
+  // A view without these dialogs refuses them (the operation then ends as cancelled).
+  virtual int Ask(TSelectFileRequest&) { return mrCancel; }
+  virtual int Ask(TConnectedUsersRequest&) { return mrCancel; }
 
   // File and folder choosers; an empty result means cancelled.
   virtual QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) = 0;

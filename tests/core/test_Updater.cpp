@@ -14,13 +14,7 @@ TEST(Updater, CommandsStillToComeSayNotAvailableYetInRed) {
   const std::pair<std::function<void()>, QString> cases[] = {
       {[&] { u.RunUpdate(true); }, "Update run"},
       {[&] { u.RunUpdate(false); }, "Update run with confirmations"},
-      {[&] { u.BackupDatabase(); }, "Backup database"},
-      {[&] { u.RestoreDatabase(); }, "Restore database"},
-      {[&] { u.BackupRestoreCycle(); }, "Execute Backup/Restore cycle"},
-      {[&] { u.ShutdownDatabase(); }, "Shutdown database"},
-      {[&] { u.BringDatabaseOnline(); }, "Bring database online"},
       {[&] { u.ResetPackageNumber(); }, "Reset Package number"},
-      {[&] { u.ShowConnectedUsers(); }, "Connected users"},
   };
   for (const auto& [command, name] : cases) {
     u.Logged.clear();
@@ -29,8 +23,8 @@ TEST(Updater, CommandsStillToComeSayNotAvailableYetInRed) {
     EXPECT_EQ(u.Logged[0].Text, "Not available yet: " + name);
     EXPECT_EQ(u.Logged[0].Color, TLogColor::clRed);
   }
-  EXPECT_TRUE(u.PaneLines().last().endsWith(" Not available yet: Connected users"));
-  EXPECT_TRUE(u.LogLines().last().endsWith(" Not available yet: Connected users")) << "and in the log file";
+  EXPECT_TRUE(u.PaneLines().last().endsWith(" Not available yet: Reset Package number"));
+  EXPECT_TRUE(u.LogLines().last().endsWith(" Not available yet: Reset Package number")) << "and in the log file";
 }
 
 TEST(Updater, EveryFlagChangeIsAnnouncedAtOnce) {

@@ -1,6 +1,7 @@
 // The services manager against the real server: backup and restore with their output,
 // their errors, and the forced shutdown and online requests.
 #include "TTestDatabase.h"
+#include "TestFiles.h"
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbClientLibrary.h"
 #include "database/fb/TFbDatabase.h"
@@ -19,34 +20,7 @@
 #include <unistd.h>
 
 namespace {
-// Every row of a table as text, sorted: two databases hold the same rows exactly when
-// these lists are equal.
-QStringList TableRows(TFbDatabase& db, const QString& table) {
-  TFbTransaction transaction(db);
-  transaction.Start();
-  QStringList rows;
-  {
-    TFbStatement statement(db, transaction);
-    statement.Prepare(QStringLiteral("SELECT * FROM ") + table);
-    statement.Execute();
-    while (statement.Fetch()) {
-      QStringList fields;
-      for (const auto& value : statement.Row()) fields << (value.IsNull() ? QStringLiteral("<null>") : value.AsString());
-      rows << fields.join(QLatin1Char('\t'));
-    }
-  }
-  transaction.Commit();
-  rows.sort();
-  return rows;
-}
-
-const QStringList Tables = {QStringLiteral("USER_REGISTERED"), QStringLiteral("USER_UPDATES"), QStringLiteral("PATIENT_NOTES")};
-
-std::map<QString, QStringList> AllRows(TFbDatabase& db) {
-  std::map<QString, QStringList> rows;
-  for (const auto& table : Tables) rows[table] = TableRows(db, table);
-  return rows;
-}
+std::map<QString, QStringList> AllRows(TFbDatabase& db) { return FbAllRows(db); }
 }  // namespace
 
 class FbServiceTest : public TDatabaseTest {
@@ -66,19 +40,7 @@ protected:
     FDb1.Close();
     TDatabaseTest::TearDown();
   }
-  // Rows enough for a verbose backup to report progress, of several column types.
-  void AddRows(int count) {
-    Db().RunIsql(QStringLiteral(
-        "CREATE TABLE patient_notes (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(60), amount NUMERIC(18,4),"
-        " seen TIMESTAMP, note BLOB SUB_TYPE TEXT);\n"
-        "COMMIT;\n"
-        "SET TERM ^;\n"
-        "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN"
-        " INSERT INTO patient_notes VALUES (:i, 'Patient ' || :i, :i * 1.2345, DATEADD(:i MINUTE TO TIMESTAMP '2026-01-01'),"
-        " IIF(MOD(:i, 1000) = 0, 'Note ' || :i, NULL)); i = i + 1; END END^\n"
-        "SET TERM ;^\n"
-        "COMMIT;\n").arg(count));
-  }
+  void AddRows(int count) { Db().AddPatientNotes(count); }
   QString Path(const QString& name) { return Db().Folder() + QLatin1Char('/') + name; }
   // A second database file restored by a test, dropped at the end of it.
   void DropDatabase(const QString& path) {
@@ -216,15 +178,8 @@ TEST_F(FbServiceTest, ErrorsCarryTheServersMessage) {
   const QString backup = Path(QStringLiteral("medical.fbk"));
   TFbService(FParams).Backup({FPath, backup, false});
   const QString damaged = Path(QStringLiteral("damaged.fbk"));
-  {
-    QFile file(backup);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    for (qsizetype i = bytes.size() / 3; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
-    QFile out(damaged);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
-  }
+  ASSERT_TRUE(QFile::copy(backup, damaged));
+  DamageFile(damaged);
   struct TCase {
     const char* Name;
     std::function<void(TFbService&)> Run;

@@ -119,15 +119,11 @@ TEST_F(MainWindowTest, CommandsStillToComeSaySoInTheLogPane) {
   TfrmMainTestAccess w;
   w.Script();  // no question, no error box
   Enter(w, TState::ReadyPackages);
-  w.Action("actBackup")->trigger();
-  EXPECT_TRUE(w.PaneLines().last().endsWith(" Not available yet: Backup database"));
+  w.Action("actResetPackage")->trigger();
+  EXPECT_TRUE(w.PaneLines().last().endsWith(" Not available yet: Reset Package number"));
   EXPECT_EQ(w.PaneLineColor(w.PaneLines().size() - 1), kRed);
   w.Action("actUpdate")->trigger();
   EXPECT_TRUE(w.PaneLines().last().endsWith(" Not available yet: Update run"));
-  QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
-                    Qt::NoModifier);
-  QApplication::sendEvent(w.Find<QLabel>("lblUsersConnected"), &click);
-  EXPECT_TRUE(w.PaneLines().last().endsWith(" Not available yet: Connected users"));
 }
 
 TEST_F(MainWindowTest, CloseIsRefusedWithoutAQuestionWhileBusy) {

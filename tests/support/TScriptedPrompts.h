@@ -37,6 +37,8 @@ public:
                  const QString& caption = QString()) override;
   int Ask(TLoginRequest& request) override { return AskDialog(TLoginRequest::Name, &request); }
   int Ask(TUpdateRequiredRequest& request) override { return AskDialog(TUpdateRequiredRequest::Name, &request); }
+  int Ask(TSelectFileRequest& request) override { return AskDialog(TSelectFileRequest::Name, &request); }
+  int Ask(TConnectedUsersRequest& request) override { return AskDialog(TConnectedUsersRequest::Name, &request); }
   QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override;
   QString GetExistingDirectory(const QString& title, const QString& folder) override;
 

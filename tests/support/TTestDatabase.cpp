@@ -2,6 +2,8 @@
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbClientLibrary.h"
 #include "database/fb/TFbDatabase.h"
+#include "database/fb/TFbStatement.h"
+#include "database/fb/TFbTransaction.h"
 #include "libs/Exception.h"
 #include <QDir>
 #include <QFile>
@@ -169,4 +171,47 @@ void TDatabaseTest::SetUp() {
     GTEST_SKIP() << "Firebird test server not available (" << FDb->Problem().toStdString()
                  << "); start it with tools/firebird.sh";
   FAIL() << "Firebird test database: " << FDb->Problem().toStdString();
+}
+
+void TTestDatabase::AddPatientNotes(int count) const {
+  RunIsql(QStringLiteral(
+      "CREATE TABLE patient_notes (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(60), amount NUMERIC(18,4),"
+      " seen TIMESTAMP, note BLOB SUB_TYPE TEXT);\n"
+      "COMMIT;\n"
+      "SET TERM ^;\n"
+      "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN"
+      " INSERT INTO patient_notes VALUES (:i, 'Patient ' || :i, :i * 1.2345, DATEADD(:i MINUTE TO TIMESTAMP '2026-01-01'),"
+      " IIF(MOD(:i, 1000) = 0, 'Note ' || :i, NULL)); i = i + 1; END END^\n"
+      "SET TERM ;^\n"
+      "COMMIT;\n").arg(count));
+}
+
+namespace {
+QStringList TableRows(TFbDatabase& db, const QString& table) {
+  TFbTransaction transaction(db);
+  transaction.Start();
+  QStringList rows;
+  {
+    TFbStatement statement(db, transaction);
+    statement.Prepare(QStringLiteral("SELECT * FROM ") + table);
+    statement.Execute();
+    while (statement.Fetch()) {
+      QStringList fields;
+      for (const auto& value : statement.Row()) fields << (value.IsNull() ? QStringLiteral("<null>") : value.AsString());
+      rows << fields.join(QLatin1Char('\t'));
+    }
+  }
+  transaction.Commit();
+  rows.sort();
+  return rows;
+}
+}  // namespace
+
+std::map<QString, QStringList> FbAllRows(TFbDatabase& database) {
+  std::map<QString, QStringList> rows;
+  const bool notes = database.QueryValue(QStringLiteral(
+      "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PATIENT_NOTES'")).AsInteger() > 0;
+  for (const char* table : {"USER_REGISTERED", "USER_UPDATES", "PATIENT_NOTES"})
+    if (notes || QByteArray(table) != "PATIENT_NOTES") rows[QString::fromLatin1(table)] = TableRows(database, QString::fromLatin1(table));
+  return rows;
 }

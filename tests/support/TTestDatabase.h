@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
 class TFbDatabase;
@@ -42,6 +44,9 @@ public:
   // Runs a script with isql-fb against this database; raises Exception with its output
   // when a statement fails.
   QString RunIsql(const QString& script) const;
+  // Adds the table PATIENT_NOTES with Count rows of several column types, enough for a
+  // verbose backup to report progress.
+  void AddPatientNotes(int count) const;
 
 private:
   void Create(bool applyFixture);
@@ -54,6 +59,10 @@ private:
   bool FServerMissing = false;
   bool FCreated = false;
 };
+
+// Every row of the fixture's tables (and PATIENT_NOTES when it exists) as sorted text: two
+// databases hold the same rows exactly when these are equal.
+std::map<QString, QStringList> FbAllRows(TFbDatabase& database);
 
 // Tests against the real server derive from this: each test gets a fresh database. A
 // missing server skips locally with the reason, and fails under CI (CI=true).

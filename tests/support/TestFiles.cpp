@@ -21,3 +21,10 @@ QByteArray ReadFile(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+void DamageFile(const QString& path) {
+  QByteArray bytes = ReadFile(path);
+  ASSERT_FALSE(bytes.isEmpty()) << path.toStdString();
+  for (qsizetype i = bytes.size() / 3; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+  WriteFile(path, bytes);
+}

@@ -23,3 +23,6 @@ QString FailureOf(F body) {
   }
   return QString();
 }
+
+// Flips bytes of the file's last two thirds, as a damaged copy would have them.
+void DamageFile(const QString& path);

@@ -43,13 +43,7 @@ TFbServiceParams FbServiceParamsFor(const TFbDatabase& database, QString& databa
 
 TFbService::TFbService(TFbServiceParams params) : FParams(std::move(params)) {}
 
-TFbService::~TFbService() {
-  try {
-    Detach();
-  } catch (...) {
-    // A failed detach at destruction has nobody to tell; the handle is dropped anyway.
-  }
-}
+TFbService::~TFbService() { DetachQuietly(); }
 
 QString TFbService::ServiceName() const { return FParams.ServerName + QStringLiteral(":service_mgr"); }
 
@@ -80,6 +74,14 @@ void TFbService::Detach() {
   FLibrary->isc_service_detach(status, &FHandle);
   FHandle = 0;  // whatever the answer, the handle is of no further use
   FbCheck(*FLibrary, status);
+}
+
+void TFbService::DetachQuietly() noexcept {
+  try {
+    Detach();
+  } catch (...) {
+    // Nobody to tell; the handle is dropped anyway.
+  }
 }
 
 QByteArray TFbService::BackupBlock(const TFbBackupRequest& request) {

@@ -87,6 +87,9 @@ public:
   void Attach();
   // Detaches; no effect when detached. A service still running on the server goes on there.
   void Detach();
+  // Detaches when attached; a refusal of the detach is dropped (for clean-up paths that must
+  // not replace the error on its way).
+  void DetachQuietly() noexcept;
   bool Attached() const { return FHandle != 0; }
   // True while a request of this object runs (seen from inside its handlers).
   bool Running() const { return FRunning; }

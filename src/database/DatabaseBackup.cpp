@@ -1,0 +1,84 @@
+// The database backup through the server's backup service, with a plain copy of the
+// database file beside it when the server is this computer.
+#include "app/TUpdater.h"
+
+#include "Messages.h"
+#include "config/ConnectionTexts.h"
+#include "database/BackupFiles.h"
+#include "database/fb/TFbService.h"
+#include "libs/Exception.h"
+#include "libs/Format.h"
+#include "libs/Utilities.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+void TUpdater::BackupDatabase(bool unattended, bool keepDatedCopy, const QString& fileName) {
+  QString path;  // the server-side database path
+  TFbService service(FbServiceParamsFor(ibDB, path));
+  const QString server = service.Params().ServerName;
+
+  QString backupFile = DefaultBackupFileName(path);
+  if (!unattended && !fileName.isEmpty()) {
+    backupFile = fileName;
+  } else if (!unattended) {
+    TSelectFileRequest request{Format(Msg::BackupCaptionFmt, {ServerFileName(path)}), Msg::BackupFilePrompt, backupFile};
+    const bool chosen = Prompts().Ask(request) == mrOk;
+    backupFile = request.FileName;
+    if (!chosen || Prompts().MessageDlg(Format(Msg::BackupConfirmFmt, {path, server, backupFile}),
+                                        TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) != mrOk)
+      throw Exception(Msg::BackupCanceled);
+  }
+
+  // A plain copy of the database file, possible only when the server is this computer.
+  bool copySaved = false;
+  if (!IsLocalServer(server)) {
+    WriteLog(Msg::DatabaseNotLocal);
+  } else if (QFileInfo(path).isFile()) {
+    const QString copy = OriginalCopyFileName(path);
+    WriteLog(Format(Msg::CopyingFileFmt, {path, copy}));
+    const QString error = CopyFileForService(path, copy);
+    copySaved = error.isEmpty();
+    if (copySaved)
+      WriteLog(Format(Msg::FileSavedFmt, {copy}));
+    else
+      WriteLog(Format(Msg::CopyFileErrorFmt, {error}), TLogColor::clRed);
+  }
+  if (!copySaved) WriteLog(Msg::CannotSaveCopy, TLogColor::clRed);
+
+  const TFbBackupRequest request{path, backupFile, FVerboseBackup};
+  WriteLog(Format(Msg::StartingBackupFmt, {path, backupFile}));
+  QElapsedTimer elapsed;
+  elapsed.start();
+  service.Attach();  // a failure propagates before anything shows the backup as running
+  RunService(service, Msg::BackupProgress, [&] {
+    service.Backup(
+        request,
+        [&](const QString& line) {
+          ServiceTextNotify(line, Msg::BackupProgress,
+                            BackupEstimate(GetFileSizeByName(path), GetFileSizeByName(backupFile)));
+        },
+        [this] { ProcessMessages(); });
+    ShowProgress(Msg::BackupProgress, true, Msg::BackupProgress, 1, 100);
+    WriteLog(ElapsedText(Msg::BackupCompleteInFmt, elapsed.elapsed() / 1000));
+  });
+
+  if (keepDatedCopy) {
+    const QString dated = DatedBackupFileName(path, QDateTime::currentDateTime());
+    WriteLog(Format(Msg::CopyOriginalBackupFmt, {backupFile, dated}));
+    const QString error = CopyFileForService(backupFile, dated);
+    if (error.isEmpty()) {
+      WriteLog(Format(Msg::FileSavedFmt, {dated}));
+    } else {
+      WriteLog(Format(Msg::DatedCopyErrorFmt, {error}), TLogColor::clRed);
+      BackupDatabase(false, false, dated);  // the server writes the dated backup itself
+    }
+  }
+  HideProgress();
+}
+
+void TUpdater::BackupCommand() {
+  BackupDatabase(false, false, QString());
+  Prompts().MessageDlg(Msg::BackupComplete, TMsgDlgType::mtInformation, mbOK, mbOK);
+}

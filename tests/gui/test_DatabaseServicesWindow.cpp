@@ -1,0 +1,72 @@
+// The window while a database service runs: the database commands grey out at once, and
+// the server's output lines stay out of the log pane.
+#include "TScriptedPrompts.h"
+#include "TWindowDatabaseTest.h"
+#include "TempDir.h"
+#include "TfrmMainTestAccess.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+void ClickUsersLabel(TfrmMainTestAccess& window) {
+  QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(window.Find<QLabel>("lblUsersConnected"), &click);
+}
+
+class DatabaseServicesWindowTest : public TWindowDatabaseTest {
+protected:
+  TTestEnvironment FEnv;
+};
+
+TEST_F(DatabaseServicesWindowTest, CommandsGreyOutWhileTheBackupRunsAndItsOutputStaysOffThePane) {
+  Db().AddPatientNotes(20000);
+  FWindow->QuietSteps();
+  FWindow->U().Ready() = true;
+  FWindow->UpdateActionsNow();
+  const char* commands[] = {"actBackup", "actRestore", "actBackupRestore", "actOnline", "actShutdown", "actProperties",
+                            "actExit"};
+  for (const char* name : commands) ASSERT_TRUE(FWindow->Action(name)->isEnabled()) << name;
+  FWindow->Action("actShowBackRest")->trigger();  // "Verbose Backup/Restore" ticks itself
+  EXPECT_TRUE(FWindow->U().VerboseBackup());
+
+  int samples = 0;
+  QStringList enabledWhileRunning;
+  QObject::connect(FWindow->Find<QProgressBar>("pbCurrent"), &QProgressBar::valueChanged, [&] {
+    if (!FWindow->U().ServiceRunning()) return;
+    ++samples;
+    if (samples == 2) ClickUsersLabel(*FWindow);  // opens nothing while the service runs
+    for (const char* name : commands)
+      if (FWindow->Action(name)->isEnabled()) enabledWhileRunning << name;
+  });
+  FWindow->Script()
+      .AnswerDialog<TSelectFileRequest>([](TSelectFileRequest&) { return int(mrOk); })
+      .Answer(mrOk, "This process will backup the database")
+      .Answer(mrOk, "Backup complete");
+  FWindow->Action("actBackup")->trigger();
+
+  EXPECT_GT(samples, 3);
+  EXPECT_TRUE(enabledWhileRunning.isEmpty()) << enabledWhileRunning.join(", ").toStdString();
+  for (const char* name : commands) EXPECT_TRUE(FWindow->Action(name)->isEnabled()) << name;
+  const QStringList pane = FWindow->PaneLines();
+  EXPECT_TRUE(pane.filter("gbak:").isEmpty());
+  EXPECT_FALSE(pane.filter("Backup complete in").isEmpty()) << pane.join('\n').toStdString();
+  EXPECT_GT(FWindow->U().LogLines().filter("gbak:").size(), 20);
+
+  // Idle again: the label opens the users list.
+  int users = 0;
+  FWindow->Script().AnswerDialog<TConnectedUsersRequest>([&](TConnectedUsersRequest& r) {
+    users = static_cast<int>(r.Users.size());
+    return int(mrOk);
+  });
+  ClickUsersLabel(*FWindow);
+  EXPECT_EQ(users, 1);
+}
+
+}  // namespace
