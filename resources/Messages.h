@@ -295,6 +295,13 @@ inline constexpr const char* CliStatusSummary = "Check the installation and the 
 inline constexpr const char* CliStatusHelp =
     "Runs the startup checks of the window program: settings file, database, connected users,\n"
     "update server. Prints the run-log lines (the same run-log file is written) and a summary.";
+inline constexpr const char* CliScriptSummary = "Run one SQL script against the installation's database";
+inline constexpr const char* CliScriptHelp =
+    "Loads the settings and checks the database as the window program does, then runs the SQL script\n"
+    "FILE (written for Firebird's isql) the way an update runs its scripts: in one transaction,\n"
+    "committed when every statement succeeded, rolled back at the first error. The run-log lines\n"
+    "are printed and written to the run-log file.";
+inline constexpr const char* CliMissingArgumentFmt = "%s is missing.";
 inline constexpr const char* CliUnknownVerbFmt = "Unknown verb \"%s\".";
 inline constexpr const char* CliUnknownOptionFmt = "Unknown option \"%s\" for %s.";
 inline constexpr const char* CliMissingValueFmt = "Option \"%s\" needs a value.";
@@ -387,5 +394,57 @@ inline constexpr const char* ConnectedUsersColAddress = "IP Address";
 inline constexpr const char* ConnectedUsersColPid = "PID";
 inline constexpr const char* ConnectedUsersColProcess = "Process";
 inline constexpr const char* ConnectedUsersOK = "OK";
+// --- scripts and programs of database updates
+inline constexpr const char* LoadingScriptFmt = "Loading script %s";
+inline constexpr const char* ScriptMissingSkippedFmt =
+    "File %s not exists, options set to skip (configuration/other/skipnonexistingscriptcommands=true), skipping";
+inline constexpr const char* ExecuteScriptFmt = "Execute script %s";
+inline constexpr const char* ScriptErrorFmt = "Error executing script \"%s\". %s";
+inline constexpr const char* ScriptSourceBegin = "! === Script source: ";
+inline constexpr const char* ScriptSourceLineFmt = "!  %s";
+inline constexpr const char* ScriptSourceEnd = "! === end script.";
+inline constexpr const char* ChangeDirectoryFailedFmt = "Can't change current directory to \"%s\"";
+inline constexpr const char* ScriptStatementErrorFmt = "Statement: %d; Line: %d\r%s";
+inline constexpr const char* ScriptSwitchingFmt = "Switching: \"%s\" => \"%s\"";
+inline constexpr const char* UpdateTransactionName = "UpdateTransaction";
+inline constexpr const char* ExecuteFileFmt = "Execute file %s";
+inline constexpr const char* ProgramSetupIniName = "hvsetup.ini";
+inline constexpr const char* ProgramIniSwitchFmt = "/i=\"%s\"";
+inline constexpr const char* ProgramExitCodeFmt = "The program %s ended with exit code %d; the installation goes on";
+
+// --- installation of packages
+inline constexpr const char* NoPackagesToInstall = "No packages to install";
+inline constexpr const char* ForceCloseUsersFmt =
+    "To successfully install this update all users must close Halvera and all Services must be shutdown.\r\n"
+    "There are still: %d users or services connected.\r\nWould you like to force close these connections?\r\n"
+    " [Yes] = Will disconnect all users, and proceed with update\r\n [No] = Will cancel the update";
+inline constexpr const char* UsersConnectedIgnoringFmt = "%d users connected, ignoring";
+inline constexpr const char* ReadyToBackupFmt = "Are you ready to backup the database %s before running the update process?";
+inline constexpr const char* SkipBackupFmt =
+    "Are you sure you want to skip making a backup %s?\r\rIn case of an error, the database may become unusable. If this "
+    "should occur you will have to restore the database from last good backup.";
+inline constexpr const char* BackupSkippedFmt = "The backup process is being skipped.   %s";
+inline constexpr const char* InstallingPackageFmt = "Installing package %d";
+inline constexpr const char* InstallingMetadataFmt = "Installing metadata update %s in package %d";
+inline constexpr const char* CopyUpdateFiles = " Copy update files";
+inline constexpr const char* UpdateFilesFmt = "  Update %s";
+inline constexpr const char* NoUpdateFiles = " There are no update files to install";
+inline constexpr const char* SetPackageNumberFmt = " Update %s, set package number %d";
+inline constexpr const char* BackupRestoreAfterUpdate =
+    "All update files have been installed successfully.\rBecause of this metadata update, it is highly recommended "
+    "that you backup and restore database to recompute indexes, clear space left by deleted records and check overall "
+    "database validity.\rDo you want to perform the backup/restore of the database now?";
+inline constexpr const char* ProcessMetadataUpdate = "Process metadata update.";
+inline constexpr const char* ApplyingUpdateCaption = "Applying update";
+inline constexpr const char* PreparsedCommandFmt = "Preparsed command: \"%s\"";
+inline constexpr const char* UnknownExtensionFmt = "Unknown extension in command \"%s\", skipping";
+inline constexpr const char* ScriptFileFmt = "  Script file %s";
+inline constexpr const char* UpdateContentFmt = "  Update content, folder \"%s\"";
+inline constexpr const char* MoveFolderFmt = "MoveFolder: Moving Folder %s to %s";
+inline constexpr const char* DestinationNotCreatedFmt = "Destination path \"%s\" can not be created";
+inline constexpr const char* PackageNumberSql = "update user_registered set user_registered.a_2=%d,last_update='NOW'";
+inline constexpr const char* PackageInstalledSql =
+    "update user_updates set installed=1,install_date='NOW' where update_number=%d";
+inline constexpr const char* PackageNumberFailedFmt = "Recording the package number failed: %s\r%s";
 
 }  // namespace Msg

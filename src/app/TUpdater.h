@@ -14,6 +14,7 @@
 
 struct TLoadedSettings;
 class TFbService;
+class TInstallServices;
 
 // The controller: holds the program's state and runs every operation. It reaches the person
 // only through its view (run log lines, stages, progress, status notices, prompts); the
@@ -132,6 +133,26 @@ public:
   void OnlineCommand();
   // The connected-users list, read over an attachment of its own; nothing while busy.
   void ShowConnectedUsers();
+  // --- installation of packages (defined in packages/UpdateInstallation.cpp)
+  // One SQL script of a database update in a transaction of its own.
+  void RunScript(const QString& scriptPath);
+  // One installer program of a database update, with the setup INI in UpdateFolder.
+  void RunProgram(const QString& programFile, const QString& folder, const QString& parameters,
+                  const QString& updateFolder);
+  // A new log, the settings and the database probe, then one SQL script as an update runs
+  // it; an error is written as "Error: ..." in red and raised.
+  void RunScriptCommand(const QString& scriptPath);
+  // Installs the run's packages from the unpack folder TempFolder (stage 4), with the database
+  // shut down and backed up through Services when a database update requires it, and brought
+  // online on every way out. True when the user refused to disconnect the other users.
+  bool Install(const QString& tempFolder, bool unattended, TInstallServices& services);
+  // The pending blocks of one database update, command by command.
+  void InstallMetaData(const QString& updateFolder, const QString& package);
+  // The script file and the top-level content files of one file update into the updates folder.
+  void InstallNewPackageFiles(const QString& updateFolder, const QString& package);
+  void MoveFolder(const QString& source, const QString& target);
+  // Records the package as installed; a failing statement is written in red and skipped.
+  void UpdatePackageNumber(int number);
 
   // --- operations still to come; each says so in the run log
   void RunUpdate(bool unattended);

@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "Messages.h"
+#include "cli/ScriptVerb.h"
 #include "cli/StatusVerb.h"
 #include "libs/Format.h"
 
@@ -34,6 +35,7 @@ QString Column(const QString& left, const QString& right, int width) {
 const std::vector<TCliVerb>& CliVerbs() {
   static const std::vector<TCliVerb> verbs = {
       {"status", Msg::CliStatusSummary, Msg::CliStatusHelp, {kYes, kNo, kHelp}, RunStatusVerb},
+      {"script", Msg::CliScriptSummary, Msg::CliScriptHelp, {kHelp}, RunScriptVerb, "FILE"},
   };
   return verbs;
 }
@@ -46,7 +48,9 @@ QString ProgramHelp() {
 }
 
 QString VerbHelp(const TCliVerb& verb) {
-  QString text = Format(Msg::CliVerbUsageFmt, {verb.Name}) + QStringLiteral("\n\n") + verb.Help +
+  QString usage = QString::fromLatin1(verb.Name);
+  if (verb.ArgumentName) usage += QLatin1Char(' ') + QString::fromLatin1(verb.ArgumentName);
+  QString text = Format(Msg::CliVerbUsageFmt, {usage}) + QStringLiteral("\n\n") + verb.Help +
                  QStringLiteral("\n\n") + Msg::CliOptionsHeading + QLatin1Char('\n');
   for (const TCliOption& option : verb.Options) {
     QString name = option.Name;
@@ -84,6 +88,10 @@ TParseResult ParseCommandLine(const QStringList& arguments) {
       name = name.left(name.indexOf(QLatin1Char('=')));
     }
     if (name == QLatin1String("--help") || name == QLatin1String("-h")) return Print(VerbHelp(*verb));
+    if (!name.startsWith(QLatin1Char('-')) && verb->ArgumentName && result.Invocation.Argument.isNull()) {
+      result.Invocation.Argument = name;
+      continue;
+    }
     if (!name.startsWith(QLatin1Char('-'))) return UsageError(Format(Msg::CliUnexpectedArgumentFmt, {name}), verbCommand);
     const TCliOption* option = nullptr;
     for (const TCliOption& o : verb->Options)
@@ -96,6 +104,8 @@ TParseResult ParseCommandLine(const QStringList& arguments) {
     }
     result.Invocation.Options.insert(name.mid(2), value);
   }
+  if (verb->ArgumentName && result.Invocation.Argument.isEmpty())
+    return UsageError(Format(Msg::CliMissingArgumentFmt, {verb->ArgumentName}), verbCommand);
   if (result.Invocation.Has(QStringLiteral("yes")) && result.Invocation.Has(QStringLiteral("no")))
     return UsageError(Msg::CliConflictingOptions, verbCommand);
   result.Verb = verb;

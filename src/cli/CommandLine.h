@@ -18,6 +18,7 @@ struct TCliOption {
 struct TInvocation {
   QString Verb;
   QMap<QString, QString> Options;  // name without "--" -> value ("" for a switch)
+  QString Argument;                // the verb's one argument, when it takes one
   bool Has(const QString& name) const { return Options.contains(name); }
 };
 
@@ -29,6 +30,7 @@ struct TCliVerb {
   const char* Help;
   std::vector<TCliOption> Options;
   int (*Run)(const TInvocation& invocation);
+  const char* ArgumentName = nullptr;  // the one argument the verb requires ("FILE"), if any
 };
 
 const std::vector<TCliVerb>& CliVerbs();

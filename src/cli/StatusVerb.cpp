@@ -12,11 +12,6 @@
 
 namespace {
 
-void Print(FILE* stream, const QString& text) {
-  std::fputs(text.toUtf8().constData(), stream);
-  std::fflush(stream);
-}
-
 QString Line(const char* label, const QString& value) { return QString::fromUtf8(label) + QLatin1Char(' ') + value + QLatin1Char('\n'); }
 
 QString Summary(const TUpdater& u) {
@@ -45,9 +40,9 @@ int RunStatusVerb(const TInvocation& invocation) {
   try {
     updater.RunStartup();
   } catch (const std::exception& e) {
-    Print(stderr, ExceptionMessage(e) + QLatin1Char('\n'));
+    TConsoleView::Print(stderr, ExceptionMessage(e) + QLatin1Char('\n'));
     return ecFailure;
   }
-  Print(stdout, Summary(updater));
+  TConsoleView::Print(stdout, Summary(updater));
   return updater.PackagesAvailable() ? ecPackagesAvailable : ecSuccess;
 }

@@ -34,3 +34,8 @@ void TConsoleView::LogLine(const QString& line, TLogColor color) {
 void TConsoleView::ProcessMessages() { QCoreApplication::processEvents(); }
 
 bool TConsoleView::UseColour() { return ::isatty(STDOUT_FILENO) && qEnvironmentVariableIsEmpty("NO_COLOR"); }
+
+void TConsoleView::Print(FILE* stream, const QString& text) {
+  std::fputs(text.toUtf8().constData(), stream);
+  std::fflush(stream);
+}

@@ -2,6 +2,8 @@
 #include "app/TUpdaterView.h"
 #include "cli/TConsolePrompts.h"
 
+#include <cstdio>
+
 // The terminal's view of the controller: run-log lines on standard output, coloured as the
 // window colours them when Colour is set; stages, progress and status stay silent (the
 // summary at the end shows the status).
@@ -24,6 +26,8 @@ public:
 
   // Whether standard output gets colours: a terminal, and NO_COLOR not set to a value.
   static bool UseColour();
+  // Writes Text (UTF-8) to Stream at once.
+  static void Print(FILE* stream, const QString& text);
 
 private:
   bool FColour;

@@ -1,4 +1,5 @@
 // "hvupdate status" as a process against the test update server and a real test database.
+#include "HvUpdateProcess.h"
 #include "SettingsFiles.h"
 #include "TRecordingView.h"
 #include "TTestDatabase.h"
@@ -13,12 +14,7 @@
 
 namespace {
 
-struct TRun {
-  int ExitCode = -1;
-  QStringList Out;  // standard output, line by line
-  QString Err;
-  qint64 Ms = 0;
-};
+using TRun = THvUpdateRun;
 
 class HvUpdateStatusTest : public TDatabaseTest {
 protected:
@@ -35,35 +31,9 @@ protected:
     values.Server = FServer.BaseURL();
     WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(values));
   }
-  // Runs hvupdate with Args, standard input closed, in this test's environment.
-  TRun Run(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("NO_COLOR");
-    p.setProcessEnvironment(env);
-    QElapsedTimer timer;
-    timer.start();
-    p.start(HV_UPDATE_EXE, args);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000)) << "hvupdate did not end";
-    TRun run;
-    run.Ms = timer.elapsed();
-    run.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.Out = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
-    run.Err = QString::fromUtf8(p.readAllStandardError());
-    return run;
-  }
+  TRun Run(const QStringList& args) { return RunHvUpdate(args); }
   // The run-log file the last run wrote, line by line.
-  QStringList LogFile() {
-    const QDir logs(FEnv.UpdaterDataFolder() + "Application logs");
-    const QStringList files = logs.entryList({"*.log"}, QDir::Files, QDir::Name);
-    if (files.isEmpty()) return {};
-    QFile f(logs.filePath(files.last()));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n");
-    lines.removeLast();
-    return lines;
-  }
+  QStringList LogFile() { return LastRunLogFile(FEnv.UpdaterDataFolder()); }
 
   TTestEnvironment FEnv;
   TTestUpdateServer FServer;

@@ -35,5 +35,6 @@ QStringList TTestUpdater::LoggedTexts() const {
 
 void TTestUpdater::WriteLog(const QString& text, TLogColor color, bool fileOnly) {
   Logged.append({text, color});
+  if (OnLog) OnLog(Logged.last());
   TUpdater::WriteLog(text, color, fileOnly);
 }

@@ -22,6 +22,7 @@ public:
     TLogColor Color;
   };
   QList<TLogEntry> Logged;
+  std::function<void(const TLogEntry&)> OnLog;  // after each line is recorded
   QStringList LoggedTexts() const;
   void WriteLog(const QString& text, TLogColor color = TLogColor::clBlack, bool fileOnly = false) override;
 
@@ -44,6 +45,7 @@ public:
   const QString& CopySource() const { return FCopySource; }
   const QString& CopyTarget() const { return FCopyTarget; }
   TDBParameters& DBParameters() { return FDBParameters; }
+  TPackageList& PackageList() { return FPackages; }
   TXMLConfig& SettingsConfig() { return srvConfig; }
   const QString& FirebirdFolder() const { return FFirebirdFolder; }
   bool UseGbak() const { return FUseGbak; }

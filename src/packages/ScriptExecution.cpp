@@ -1,0 +1,127 @@
+#include "packages/ScriptExecution.h"
+
+#include "Messages.h"
+#include "config/TDBParameters.h"
+#include "database/fb/TFbDatabase.h"
+#include "database/fb/TFbScriptRunner.h"
+#include "database/fb/TFbTransaction.h"
+#include "libs/Exception.h"
+#include "libs/Format.h"
+#include "libs/TOperationHost.h"
+#include "libs/Utilities.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace {
+
+// The script's text for the run log: UTF-8 when it reads as UTF-8, else 8-bit.
+QStringList SourceLines(const QByteArray& script) {
+  QByteArray raw = script;
+  if (raw.startsWith("\xEF\xBB\xBF")) raw.remove(0, 3);
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(raw);
+  if (utf8.hasError()) text = QString::fromLatin1(raw);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+  return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+QByteArray LoadScript(const QString& scriptPath) {
+  QFile file(scriptPath);
+  if (!file.open(QIODevice::ReadOnly)) throw Exception(Format(Msg::CannotOpenFileFmt, {scriptPath, file.errorString()}));
+  return file.readAll();
+}
+
+// Runs Body with the current directory set to Folder, restored afterwards in every case.
+template <class TBody>
+void InFolder(const QString& folder, TBody body) {
+  const QString saved = QDir::currentPath();
+  if (!QDir::setCurrent(folder)) throw Exception(Format(Msg::ChangeDirectoryFailedFmt, {folder}));
+  try {
+    body();
+  } catch (...) {
+    QDir::setCurrent(saved);
+    throw;
+  }
+  QDir::setCurrent(saved);
+}
+
+// Closes the connection and points it at the medical database again; only a failing close
+// raises, and only when no error is on its way already.
+void Disconnect(TFbDatabase& ibDB, const TDBParameters& dbParameters, bool quiet) {
+  try {
+    if (ibDB.Connected()) ibDB.Close();
+  } catch (...) {
+    if (!quiet) {
+      dbParameters.AssignTo(&ibDB);
+      throw;
+    }
+  }
+  try {
+    dbParameters.AssignTo(&ibDB);
+  } catch (...) {
+  }
+}
+
+void Execute(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, const QString& scriptPath,
+             const QByteArray& script) {
+  TFbTransaction transaction(ibDB, {QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("concurrency")});
+  TFbScriptRunner runner(ibDB, transaction);
+  runner.OnExecuteError = [&host](const TFbScriptError& e) {
+    host.WriteLog(Format(Msg::ScriptStatementErrorFmt, {e.StatementNo, e.Line, e.Statement}), TLogColor::clRed);
+  };
+  runner.OnGetDBName = [&host, &dbParameters](const QString& alias) {
+    const QString name = ScriptDatabaseName(dbParameters, alias);
+    host.WriteLog(Format(Msg::ScriptSwitchingFmt, {alias, name}), TLogColor::clBlue);
+    return name;
+  };
+  ibDB.Open();
+  transaction.Start();
+  try {
+    try {
+      InFolder(QFileInfo(scriptPath).absolutePath() + QLatin1Char('/'), [&] { runner.ExecuteScript(script); });
+    } catch (const std::exception& e) {
+      if (transaction.Active()) transaction.Rollback();
+      host.WriteLog(Format(Msg::ScriptErrorFmt, {scriptPath, ExceptionMessage(e)}));
+      const QStringList lines = SourceLines(script);
+      if (!lines.isEmpty()) {
+        host.WriteLog(Msg::ScriptSourceBegin);
+        for (const QString& line : lines) host.WriteLog(Format(Msg::ScriptSourceLineFmt, {line}));
+        host.WriteLog(Msg::ScriptSourceEnd);
+      }
+      throw;
+    }
+  } catch (...) {
+    if (transaction.Active()) transaction.Commit();
+    throw;
+  }
+  if (transaction.Active()) transaction.Commit();
+}
+
+}  // namespace
+
+QString ScriptDatabaseName(const TDBParameters& dbParameters, const QString& alias) {
+  return IncludeTrailingSeparator(dbParameters.Server + QLatin1Char(':') + dbParameters.Path) + alias.toLower();
+}
+
+void RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, bool skipMissing,
+               const QString& scriptPath) {
+  host.ShowProgressAndLog(Format(Msg::LoadingScriptFmt, {scriptPath}));
+  if (skipMissing && !QFileInfo::exists(scriptPath)) {
+    host.WriteLog(Format(Msg::ScriptMissingSkippedFmt, {scriptPath}), TLogColor::clMaroon);
+    return;
+  }
+  host.WriteLog(Format(Msg::ExecuteScriptFmt, {scriptPath}), TLogColor::clBlue);
+  const QByteArray script = LoadScript(scriptPath);
+  dbParameters.AssignTo(&ibDB);
+  try {
+    Execute(host, ibDB, dbParameters, scriptPath, script);
+  } catch (...) {
+    Disconnect(ibDB, dbParameters, true);
+    throw;
+  }
+  Disconnect(ibDB, dbParameters, false);
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+
+class TDBParameters;
+class TFbDatabase;
+class TOperationHost;
+
+// Runs one SQL script of a database update against the medical database (ibDB, pointed at it
+// by DBParameters) in a transaction of its own ("write", "nowait", "concurrency"): committed
+// when every statement ran, rolled back at the first error, after which the failing statement
+// (red) and the whole script source are written to the run log and the error raised again.
+// The process's current directory is the script's folder while the script runs and is always
+// restored; the connection is closed afterwards and its parameters applied again. A missing
+// script is skipped with a maroon line when SkipMissing is set.
+void RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, bool skipMissing,
+               const QString& scriptPath);
+
+// The database a script's CONNECT 'alias' reaches: the medical database's server and folder,
+// then the alias in lower case.
+QString ScriptDatabaseName(const TDBParameters& dbParameters, const QString& alias);

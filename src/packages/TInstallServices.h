@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+// The database services an installation needs around its packages. The controller provides
+// them; tests replace them to see the order of the calls.
+class TInstallServices {
+public:
+  virtual ~TInstallServices() = default;
+  // Every attachment but the caller's is closed and no new one is let in.
+  virtual void ShutdownDatabase() = 0;
+  // Unattended: the backup file next to the database, no questions; KeepDatedCopy keeps a dated
+  // copy of it; FileName empty: the default name.
+  virtual void BackupDatabase(bool unattended, bool keepDatedCopy, const QString& fileName) = 0;
+  // Unattended: the restore from the file the unattended backup wrote.
+  virtual void RestoreDatabase(bool unattended) = 0;
+  virtual void BringDatabaseOnline() = 0;
+};

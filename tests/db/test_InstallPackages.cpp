@@ -1,0 +1,255 @@
+// Installation of unpacked packages against the real server, with the database services
+// replaced by a recorder: the questions, the order of shutdown, backup, cycle and online,
+// the packages recorded one by one, the files in the updates folder.
+#include "SettingsFiles.h"
+#include "TRecordingView.h"
+#include "TTestDatabase.h"
+#include "TempDir.h"
+#include "database/fb/TFbDatabase.h"
+#include "packages/TInstallServices.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The services as the installation calls them, in order.
+class TRecordingServices : public TInstallServices {
+public:
+  QStringList Calls;
+  void ShutdownDatabase() override { Calls << "shutdown"; }
+  void BackupDatabase(bool unattended, bool keepDatedCopy, const QString& fileName) override {
+    Calls << QStringLiteral("backup unattended=%1 dated=%2 file=%3").arg(unattended).arg(keepDatedCopy).arg(fileName);
+  }
+  void RestoreDatabase(bool unattended) override { Calls << QStringLiteral("restore unattended=%1").arg(unattended); }
+  void BringDatabaseOnline() override { Calls << "online"; }
+};
+
+const QString kBackupDated = "backup unattended=1 dated=1 file=";
+const QString kBackupCycle = "backup unattended=1 dated=0 file=";
+const QString kRestore = "restore unattended=1";
+
+QByteArray SetVersion(const QString& version) {
+  return QStringLiteral("UPDATE user_registered SET version_id = '%1';\n").arg(version).toUtf8();
+}
+
+class InstallPackagesTest : public TDatabaseTest {
+protected:
+  void SetUp() override {
+    TDatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(DatabaseSettings(Db(), FEnv.File("common"))));
+    FUpdater.LoadSettingsNow();
+    FUpdater.ReadDatabaseVersion();  // 7.9, package 120
+    FUpdater.MetadataUpdateRequired() = true;
+    FUpdater.OnCountConnectedUsers = [this] { return FUsers; };
+    FTemp = FEnv.File("~unpack/");
+    FUpdates = FEnv.File("common/updates/");
+    FUpdater.Script();
+  }
+  // A database update: its command file and its scripts or programs.
+  void DBUpdate(const QString& name, const QByteArray& commands, const QMap<QString, QByteArray>& files = {}) {
+    const QString folder = FTemp + "updDB/" + name + "/";
+    WriteFile(folder + "_Version.DBU", commands);
+    for (auto it = files.begin(); it != files.end(); ++it)
+      WriteFile(folder + it.key(), it.value(),
+                it.key().endsWith(".exe") ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner : QFileDevice::Permissions{});
+  }
+  // A file update: its script file and content files (a name with "/" lies in a subfolder).
+  void FileUpdate(const QString& name, const QStringList& contents) {
+    WriteFile(FTemp + "updFiles/" + name + ".upd", "script of " + name.toUtf8());
+    for (const QString& file : contents) WriteFile(FTemp + "updFiles/" + name + "/" + file, file.toUtf8());
+  }
+  void Package(int number, const QString& update, const QString& dbUpdate) {
+    FUpdater.PackageList().push_back(std::make_unique<TPackage>(number, update, dbUpdate));
+  }
+  int Count(const QString& sql) {
+    TFbDatabase check;
+    Db().Configure(check);
+    check.Open();
+    return check.QueryValue(sql).AsInteger();
+  }
+  int RecordedNumber() { return Count("SELECT a_2 FROM user_registered"); }
+  QString Install(bool unattended, bool* cancelled = nullptr) {
+    return FailureOf([&] {
+      const bool result = FUpdater.Install(FTemp, unattended, FServices);
+      if (cancelled) *cancelled = result;
+    });
+  }
+
+  TTestEnvironment FEnv;
+  TRecordedUpdater FUpdater;
+  TRecordingServices FServices;
+  QString FTemp, FUpdates;
+  int FUsers = 1;
+};
+
+TEST_F(InstallPackagesTest, FilesOnlyPackagesNeedNoShutdownNoBackupNoQuestion) {
+  FileUpdate("UPD00121", {"report.rpt", "forms/old.frm"});
+  FileUpdate("UPD00122", {"help.chm"});
+  Package(121, "UPD00121", "");
+  Package(122, "UPD00122", "");
+  FUsers = 4;
+
+  bool cancelled = true;
+  EXPECT_EQ(Install(true, &cancelled), "");
+  EXPECT_FALSE(cancelled);
+  EXPECT_TRUE(FServices.Calls.isEmpty()) << FServices.Calls.join(", ").toStdString();
+  EXPECT_TRUE(FUpdater.Scripted().Records().isEmpty());
+  EXPECT_FALSE(FUpdater.MetadataUpdateRequired());
+  EXPECT_EQ(RecordedNumber(), 122);
+  EXPECT_EQ(FUpdater.PackageNumber(), 122);
+
+  EXPECT_EQ(ReadFile(FUpdates + "UPD00121.upd"), "script of UPD00121");
+  EXPECT_EQ(ReadFile(FUpdates + "UPD00121/report.rpt"), "report.rpt");
+  EXPECT_FALSE(QFileInfo::exists(FUpdates + "UPD00121/forms")) << "only the top-level files";
+  EXPECT_EQ(ReadFile(FUpdates + "UPD00122/help.chm"), "help.chm");
+
+  const QStringList log = FUpdater.LoggedTexts();
+  const QString db = FUpdater.DatabaseName();
+  for (const QString& line : {QString("Installing package 121"), QString(" Copy update files"), QString("  Update UPD00121"),
+                              QString("  Script file UPD00121.upd"), QString("  Update content, folder \"UPD00121\""),
+                              " Update " + db + ", set package number 121", " Update " + db + ", set package number 122"})
+    EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.join('\n').toStdString();
+  EXPECT_EQ(FUpdater.Recorded().StageMax[4], 2 * 2 + 4);
+}
+
+TEST_F(InstallPackagesTest, NoBackupFlagWithThreeAttachmentsAsksAboutTwoAndShutsDownWithoutBackup) {
+  DBUpdate("DB0000121", "#7.10\n@NOBACKUP\nupd.sql\n", {{"upd.sql", SetVersion("7.10")}});
+  Package(121, "", "DB0000121");
+  FUsers = 3;
+  FUpdater.Script().Answer(mrYes);
+
+  EXPECT_EQ(Install(false), "");
+  ASSERT_EQ(FUpdater.Scripted().Records().size(), 1);
+  const TPromptRecord& question = FUpdater.Scripted().Records()[0];
+  EXPECT_EQ(question.Text,
+            "To successfully install this update all users must close Halvera and all Services must be shutdown.\r\n"
+            "There are still: 2 users or services connected.\r\nWould you like to force close these connections?\r\n"
+            " [Yes] = Will disconnect all users, and proceed with update\r\n [No] = Will cancel the update");
+  EXPECT_EQ(question.Type, TMsgDlgType::mtWarning);
+  EXPECT_EQ(question.Buttons, unsigned(mbYes | mbNo));
+  EXPECT_EQ(question.DefaultButton, mbYes);
+  EXPECT_EQ(FServices.Calls, QStringList({"shutdown", "online"}));
+  EXPECT_EQ(RecordedNumber(), 121);
+  EXPECT_EQ(FUpdater.MetadataMinor(), 10);
+  EXPECT_TRUE(FUpdater.LoggedTexts().contains(" There are no update files to install"));
+}
+
+TEST_F(InstallPackagesTest, RefusedDisconnectChangesNothing) {
+  DBUpdate("DB0000121", "#7.10\n@NOBACKUP\nupd.sql\n", {{"upd.sql", SetVersion("7.10")}});
+  Package(121, "", "DB0000121");
+  FUsers = 2;
+  FUpdater.Script().Answer(mrNo, "There are still: 1 users");
+  bool cancelled = false;
+  EXPECT_EQ(Install(false, &cancelled), "");
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(FServices.Calls.isEmpty());
+  EXPECT_EQ(RecordedNumber(), 120);
+}
+
+TEST_F(InstallPackagesTest, UnattendedBackupNeedingUpdateMakesTheDatedBackupAndRunsTheCycle) {
+  DBUpdate("DB0000121", "#7.10\nupd.sql\n", {{"upd.sql", SetVersion("7.10")}});
+  Package(121, "", "DB0000121");
+  EXPECT_EQ(Install(true), "");
+  EXPECT_EQ(FServices.Calls, QStringList({"shutdown", kBackupDated, kBackupCycle, kRestore, "online"}));
+  EXPECT_TRUE(FUpdater.Scripted().Records().isEmpty());
+  const int i = FUpdater.LoggedTexts().indexOf("1 users connected, ignoring");
+  ASSERT_GE(i, 0) << "the updater's own attachment counts";
+  EXPECT_EQ(FUpdater.Logged[i].Color, TLogColor::clRed);
+}
+
+TEST_F(InstallPackagesTest, AttendedBackupQuestions) {
+  struct Case {
+    int Skip;  // answer to "are you sure you want to skip"
+    QStringList Calls;
+    bool SkippedLine;
+  };
+  const std::vector<Case> cases = {{mrNo, {"shutdown", kBackupDated, "online"}, false},
+                                   {mrYes, {"shutdown", "online"}, true}};
+  for (const Case& c : cases) {
+    DBUpdate("DB0000121", "#7.10\nupd.sql\n", {{"upd.sql", SetVersion("7.10")}});
+    FUpdater.PackageList().clear();
+    Package(121, "", "DB0000121");
+    FUpdater.MetadataMajor() = 7;
+    FUpdater.MetadataMinor() = 9;
+    FServices.Calls.clear();
+    FUpdater.Logged.clear();
+    const QString db = FUpdater.DatabaseName();
+    FUpdater.Script()
+        .Answer(mrNo, "Are you ready to backup the database " + db + " before running the update process?")
+        .Answer(c.Skip, "Are you sure you want to skip making a backup " + db + "?\r\rIn case of an error")
+        .Answer(mrNo, "Do you want to perform the backup/restore of the database now?");
+    EXPECT_EQ(Install(false), "");
+    EXPECT_EQ(FServices.Calls, c.Calls);
+    EXPECT_EQ(FUpdater.LoggedTexts().contains("The backup process is being skipped.   " + db), c.SkippedLine);
+    const QList<TPromptRecord>& records = FUpdater.Scripted().Records();
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[0].DefaultButton, mbYes);
+    EXPECT_EQ(records[1].DefaultButton, mbNo);
+    EXPECT_EQ(records[2].Type, TMsgDlgType::mtCustom);
+    Db().RunIsql("UPDATE user_registered SET version_id = '7.9';\n");
+  }
+}
+
+TEST_F(InstallPackagesTest, ErrorInTheSecondOfThreePackagesLeavesTheFirstRecordedAndTheDatabaseOnline) {
+  DBUpdate("DB0000121", "#7.10\nupd.sql\n", {{"upd.sql", SetVersion("7.10")}});
+  FileUpdate("UPD00121", {"a.txt"});
+  DBUpdate("DB0000122", "#7.11\nbad.sql\n", {{"bad.sql", "INSERT INTO no_such_table VALUES (1);\n"}});
+  DBUpdate("DB0000123", "#7.12\nupd.sql\n", {{"upd.sql", SetVersion("7.12")}});
+  Package(121, "UPD00121", "DB0000121");
+  Package(122, "", "DB0000122");
+  Package(123, "", "DB0000123");
+
+  const QString error = Install(true);
+  EXPECT_TRUE(error.contains("NO_SUCH_TABLE")) << error.toStdString();
+  EXPECT_EQ(FServices.Calls, QStringList({"shutdown", kBackupDated, "online"}));
+  EXPECT_EQ(RecordedNumber(), 121);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM user_registered WHERE version_id = '7.10'"), 1);
+  EXPECT_EQ(ReadFile(FUpdates + "UPD00121/a.txt"), "a.txt");
+  EXPECT_FALSE(FUpdater.LoggedTexts().contains("Installing package 123"));
+}
+
+TEST_F(InstallPackagesTest, BlockEndsWhenAScriptRaisesTheVersionAndProgramsGetTheirSetupIni) {
+  DBUpdate("DB0000121",
+           "; leading comment\n"
+           "#7.9\nold.sql\n"
+           "#7.10\n@NOBACKUP\n\nraise.sql\nsecond.sql\n"
+           "#7.11\nsetup.exe /S\n; comment\nthird.sql\n",
+           {{"old.sql", "INSERT INTO user_updates (update_number) VALUES (997);\n"},
+            {"raise.sql", SetVersion("7.10")},
+            {"second.sql", "INSERT INTO user_updates (update_number) VALUES (998);\n"},
+            {"setup.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" > args.txt\ncp \"${1#/i=}\" seen.ini\nexit 0\n"},
+            {"third.sql", SetVersion("7.11") + "INSERT INTO user_updates (update_number) VALUES (999);\n"}});
+  FUpdater.InstallMetaData(FTemp, "DB0000121");
+
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM user_updates WHERE update_number IN (997, 998)"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM user_updates WHERE update_number = 999"), 1);
+  EXPECT_EQ(FUpdater.MetadataMinor(), 11);
+  QStringList preparsed;
+  for (const QString& line : FUpdater.LoggedTexts())
+    if (line.startsWith("Preparsed command: ")) preparsed << line;
+  EXPECT_EQ(preparsed, QStringList({"Preparsed command: \"raise.sql\"", "Preparsed command: \"setup.exe /S\"",
+                                    "Preparsed command: \"third.sql\""}));
+  const QString folder = FTemp + "updDB/DB0000121/";
+  EXPECT_EQ(ReadFile(folder + "args.txt"), ("/i=" + FTemp + "hvsetup.ini\n/S\n").toUtf8());
+  EXPECT_TRUE(ReadFile(folder + "seen.ini").contains("UsrMed=" + Db().UserName().toUtf8()));
+  EXPECT_FALSE(QFileInfo::exists(FTemp + "hvsetup.ini"));
+}
+
+TEST_F(InstallPackagesTest, FailingPackageNumberStatementIsARedLineAndTheOtherStillRuns) {
+  Db().RunIsql("DROP TABLE user_updates;\n");
+  FUpdater.Logged.clear();
+  FUpdater.UpdatePackageNumber(125);
+  EXPECT_EQ(RecordedNumber(), 125);
+  ASSERT_EQ(FUpdater.Logged.size(), 1);
+  EXPECT_TRUE(FUpdater.Logged[0].Text.startsWith(
+      "Recording the package number failed: update user_updates set installed=1,install_date='NOW' where update_number=125\r"))
+      << FUpdater.Logged[0].Text.toStdString();
+  EXPECT_TRUE(FUpdater.Logged[0].Text.contains("USER_UPDATES"));
+  EXPECT_EQ(FUpdater.Logged[0].Color, TLogColor::clRed);
+  EXPECT_FALSE(FUpdater.Database().Connected());
+}
+
+}  // namespace
