@@ -58,9 +58,20 @@ inline constexpr const char* EditionCorvani = "Corvani";
 inline constexpr const char* AvailablePackageFmt = "Available package %d; Metadata version %d.%d %s";
 inline constexpr const char* MetadataUpdateRequired = "\r\nMetadata update required";
 inline constexpr const char* NoUpdateAvailable = "No update is available.";
+// The update line while the update check runs, and after it failed.
+inline constexpr const char* CheckingForUpdates = "Checking for updates\u2026";
+inline constexpr const char* UpdateCheckFailed = "Update check failed; see the log";
 inline constexpr const char* MetadataVersionFmt = "%d.%d";
 inline constexpr const char* CloseConfirmFmt = "Do you want to close %s?";
 inline constexpr const char* StartupErrorFmt = "Error: %s";
+// A termination signal (SIGTERM, Ctrl+C) while an update or a database service runs.
+inline constexpr const char* CloseAfterStep =
+    "The program was asked to close; it will close when the running step has ended.";
+// Ends the operation that a termination signal interrupted (nothing was changed yet).
+inline constexpr const char* CloseRequested = "The program was asked to close.";
+// The idle users count failed; it is tried again less often until it works.
+inline constexpr const char* UsersRefreshFailedFmt = "Users connected: count failed: %s";
+inline constexpr const char* UsersCountFailed = "count failed";
 // Commands whose operation is still to come say so in the run log.
 inline constexpr const char* NotAvailableYetFmt = "Not available yet: %s";
 inline constexpr const char* UpdateRunName = "Update run";
@@ -132,6 +143,7 @@ inline constexpr const char* DefaultDownloadName = "hvrelease";
 inline constexpr const char* DefaultDatabaseUser = "SYSDBA";
 inline constexpr const char* SettingsResetting = "Application setting resetting to default values";
 inline constexpr const char* ConfigFileCreatingFmt = "Config file %s does not exist. Creating.";
+inline constexpr const char* SettingsFileCreateErrorFmt = "Cannot create the settings file %s in the folder %s: %s";
 inline constexpr const char* ConfigFileReadingFmt = "Reading config file %s";
 inline constexpr const char* InvalidCommonFolderFmt = "Folder \"%s\" is not valid %s folder";
 inline constexpr const char* SettingUpdatePathFmt = "Setting update path to \"%s\"";
@@ -287,7 +299,9 @@ inline constexpr const char* CliExitCodes =
     "  0  success (status: the installation is up to date)\n"
     "  1  failure; the error is printed on standard error\n"
     "  2  usage error\n"
-    "  3  status: the update server offers newer packages\n";
+    "  3  status: the update server offers newer packages\n"
+    "  130  interrupted by Ctrl+C (SIGINT); 143 ended by SIGTERM. While an update or a database\n"
+    "       service runs, the program first finishes the running step\n";
 inline constexpr const char* CliOptionHelp = "show this help";
 inline constexpr const char* CliOptionYes = "answer every question with yes (Yes, OK, Retry)";
 inline constexpr const char* CliOptionNo = "answer every question with no (No, Cancel, Abort)";

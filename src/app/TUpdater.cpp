@@ -5,11 +5,13 @@
 #include "libs/Exception.h"
 #include "libs/Format.h"
 #include "libs/UpdaterVersion.h"
+#include "platform/TTerminationSignals.h"
 #include "web/TNewVersionException.h"
 
 #include <QDate>
 #include <QDir>
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QTime>
 
 TUpdater::TUpdater(TUpdaterView& view) : FView(view) {
@@ -36,6 +38,15 @@ void TUpdater::WriteLog(const QString& text, TLogColor color, bool fileOnly) {
 
 void TUpdater::Trace(const QString&) {}
 
+void TUpdater::ProcessMessages() {
+  if (FSignals) FSignals->EnsureInstalled();  // the client library replaces them on its first attachment
+  FView.ProcessMessages();
+  if (FAbortPending) {
+    FAbortPending = false;
+    throw EAbort(QString::fromUtf8(Msg::CloseRequested));
+  }
+}
+
 void TUpdater::ShowProgress(const QString& text, bool showBar, const QString& caption, int position, int max) {
   FView.ShowProgress(text, showBar, caption, position, max);
   ProcessMessages();
@@ -45,6 +56,8 @@ void TUpdater::ShowProgress(const QString& text, bool showBar, const QString& ca
 
 void TUpdater::RunStartup() {
   SetReady(false);  // before anything can process events, so no idle refresh or command overlaps
+  FCheckState = TCheckState::NotChecked;
+  FUsersRefreshError.clear();
   SetStage(0);
   SetStage(1);
   StartLog();
@@ -56,8 +69,7 @@ void TUpdater::RunStartup() {
       RefreshStatus(false);
       ProbeDatabase();
       StepStage();
-      RefreshStatus(false);
-      CheckForUpdates();
+      RunUpdateCheck();
       StepStage();
       SetReady(true);
       CompleteStage();
@@ -79,14 +91,46 @@ void TUpdater::RunStartup() {
 }
 
 void TUpdater::Check() {
-  CheckForUpdates();
+  try {
+    RunUpdateCheck();
+  } catch (const std::exception& e) {
+    // The status points to the log, so the log holds the reason (the error box shows it too).
+    WriteLog(Format(Msg::StartupErrorFmt, {ExceptionMessage(e)}), TLogColor::clRed);
+    throw;
+  }
+}
+
+void TUpdater::RunUpdateCheck() {
+  FCheckState = TCheckState::Checking;
+  RefreshStatus(false);
+  try {
+    CheckForUpdates();
+  } catch (...) {
+    FCheckState = TCheckState::Failed;
+    RefreshStatus(false);
+    throw;
+  }
+  FCheckState = TCheckState::Completed;
   RefreshStatus(false);
 }
 
 void TUpdater::RefreshUsers() {
-  FUsersConnected = CountConnectedUsers();
+  try {
+    // A host that never answers would otherwise hold the window for the full connect timeout.
+    const QScopedValueRollback<int> shorter(ibDB.ConnectParams().ConnectTimeout, IdleConnectTimeout);
+    FUsersConnected = CountConnectedUsers();
+  } catch (const std::exception& e) {
+    const bool first = FUsersRefreshError.isEmpty();
+    FUsersRefreshError = ExceptionMessage(e);
+    if (first) WriteLog(Format(Msg::UsersRefreshFailedFmt, {FUsersRefreshError}), TLogColor::clRed);
+    RefreshStatus(false);
+    return;
+  }
+  FUsersRefreshError.clear();
   RefreshStatus(false);
 }
+
+int TUpdater::IdleRefreshInterval() const { return UsersRefreshFailed() ? IdleRetryMs : IdleRefreshMs; }
 
 void TUpdater::RefreshStatus(bool keepDetail) {
   FView.StatusChanged(keepDetail);
@@ -102,6 +146,12 @@ QString TUpdater::EditionName(int index) {
 }
 
 QString TUpdater::StatusDetail() const {
+  switch (FCheckState) {
+    case TCheckState::NotChecked: return QString();
+    case TCheckState::Checking: return QString::fromUtf8(Msg::CheckingForUpdates);
+    case TCheckState::Failed: return QString::fromUtf8(Msg::UpdateCheckFailed);
+    case TCheckState::Completed: break;
+  }
   if (!PackagesAvailable()) return Msg::NoUpdateAvailable;
   return Format(Msg::AvailablePackageFmt, {FAvailablePackageNumber, FServerMetadataMajor, FServerMetadataMinor,
                                            FMetadataUpdateRequired ? QString(Msg::MetadataUpdateRequired) : QString()});
@@ -116,10 +166,37 @@ void TUpdater::SetReady(bool value) {
 
 void TUpdater::SetUpdating(bool value) {
   FUpdating = value;
-  FView.FlagsChanged();
+  BusyChanged();
 }
 
 void TUpdater::SetServiceRunning(bool value) {
   FServiceRunning = value;
+  BusyChanged();
+}
+
+void TUpdater::BusyChanged() {
   FView.FlagsChanged();
+  // The running step has ended: a close asked for meanwhile happens now.
+  if (ClosePending() && !Busy() && !FCloseConfirmed) {
+    FCloseConfirmed = true;
+    FView.CloseRequested();
+  }
+}
+
+// --- ending on SIGTERM or SIGINT
+
+void TUpdater::HandleTerminationSignals() {
+  FSignals = std::make_unique<TTerminationSignals>([this](int signal) { RequestClose(signal); });
+}
+
+void TUpdater::RequestClose(int signal) {
+  const bool repeated = ClosePending();
+  FCloseSignal = signal;
+  if (!Busy()) {
+    FCloseConfirmed = true;
+    FAbortPending = true;  // ends a start, a check or a refresh in the middle; they change nothing
+    FView.CloseRequested();
+    return;
+  }
+  if (!repeated) WriteLog(QString::fromUtf8(Msg::CloseAfterStep), TLogColor::clRed);
 }

@@ -11,10 +11,15 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 struct TLoadedSettings;
 class TFbService;
 class TInstallServices;
+class TTerminationSignals;
+
+// Where the update check stands: the status shows its result only once it completed.
+enum class TCheckState { NotChecked, Checking, Failed, Completed };
 
 // The controller: holds the program's state and runs every operation. It reaches the person
 // only through its view (run log lines, stages, progress, status notices, prompts); the
@@ -46,7 +51,8 @@ public:
   void ShowProgress(const QString& text, bool showBar = false, const QString& caption = QString(), int position = 0,
                     int max = 0) override;
   void HideProgress() override { FView.HideProgress(); }
-  void ProcessMessages() override { FView.ProcessMessages(); }
+  // Raises EAbort once when a close was asked for while nothing ran, ending the running handler.
+  void ProcessMessages() override;
 
   // --- startup and status
   // The startup sequence: new log, settings, database probe, update check. Sets Ready on
@@ -55,8 +61,19 @@ public:
   void RunStartup();
   // The Check command: the update check, then the status.
   void Check();
-  // The idle refresh: recount the users and show the status.
+  // The idle refresh: recount the users (with a shorter connect timeout) and show the status.
+  // A failure is logged in red once and shown in the status; no error is raised, and the
+  // refresh is retried at IdleRefreshInterval until a count succeeds.
   void RefreshUsers();
+  static constexpr int IdleRefreshMs = 3000;
+  static constexpr int IdleRetryMs = 30000;
+  // Seconds the idle count waits for the database server: the window does not answer meanwhile.
+  static constexpr int IdleConnectTimeout = 5;
+  // Milliseconds until the next idle refresh: longer while the count fails.
+  int IdleRefreshInterval() const;
+  bool UsersRefreshFailed() const { return !FUsersRefreshError.isEmpty(); }
+  const QString& UsersRefreshError() const { return FUsersRefreshError; }
+  TCheckState CheckState() const { return FCheckState; }
   // Tells the view the status changed, then processes events.
   void RefreshStatus(bool keepDetail);
   bool PackagesAvailable() const { return FPackageNumber < FAvailablePackageNumber; }
@@ -72,6 +89,17 @@ public:
   bool CloseConfirmed() const { return FCloseConfirmed; }
   void SetUpdating(bool value);
   void SetServiceRunning(bool value);
+
+  // --- ending on SIGTERM or SIGINT
+  // Each program calls it once at its start; from then on both signals reach RequestClose.
+  void HandleTerminationSignals();
+  // When nothing runs, sets CloseConfirmed, ends the running handler at its next event
+  // processing and asks the view to close; while an update or a service runs, says in red
+  // that the program closes when the running step has ended, and does so when the busy flag
+  // clears.
+  void RequestClose(int signal);
+  bool ClosePending() const { return FCloseSignal != 0; }
+  int CloseSignal() const { return FCloseSignal; }
 
   // --- state as the views show it
   const QString& CommonFolder() const { return FCommonFolder; }
@@ -219,5 +247,14 @@ private:
   // One output line: the estimate shown on the bar, the line into the log file only.
   void ServiceTextNotify(const QString& line, const char* caption, int estimate);
   bool FVerboseBackup = false;
+  // CheckForUpdates with CheckState kept and the status shown before and after.
+  void RunUpdateCheck();
+  void BusyChanged();
+
+  TCheckState FCheckState = TCheckState::NotChecked;
+  QString FUsersRefreshError;  // why the last idle count failed; empty after a good one
+  std::unique_ptr<TTerminationSignals> FSignals;
+  int FCloseSignal = 0;
+  bool FAbortPending = false;
   void NotAvailableYet(const char* operation);
 };

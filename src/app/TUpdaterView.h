@@ -30,6 +30,9 @@ public:
   // Ready, busy or the package cache changed: what is possible now must be decided anew.
   virtual void FlagsChanged() = 0;
 
+  // A close was asked for and may happen now (CloseConfirmed is set).
+  virtual void CloseRequested() {}
+
   // Processes pending events, so the view stays alive in the middle of work.
   virtual void ProcessMessages() = 0;
 

@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(Format(Msg::TitleFmt, {Msg::ProductName, Msg::UpdaterName}));
   TfrmMain window;
+  // SIGTERM and SIGINT close the window as if confirmed, or after the running step.
+  window.Updater().HandleTerminationSignals();
   window.Start();
   return app.exec();
 }

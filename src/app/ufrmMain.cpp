@@ -12,6 +12,7 @@
 #include <BuildVersion.h>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -24,7 +25,6 @@ namespace {
 
 constexpr int kClientWidth = 592;
 constexpr int kClientHeight = 612;
-constexpr int kIdleInterval = 3000;
 constexpr int kStartupInterval = 200;
 constexpr int kActionUpdateInterval = 100;
 
@@ -62,13 +62,14 @@ TfrmMain::TfrmMain(const TUpdaterFactory& makeUpdater, QWidget* parent)
   setWindowTitle(Title());
   FUi->actAbout->setText(Format(Msg::TitleFmt, {Msg::AboutCaption, Msg::UpdaterName}));
 
+  // Only the system menu and the close box; no minimise or maximise box.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   resize(kClientWidth, kClientHeight + FUi->MainMenu->sizeHint().height());
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect area = screen->availableGeometry();
-    move(area.center() - rect().center());
-  }
   LayOutNow();
   ToggleDetails();  // the log pane starts hidden
+  // Centred at the height it is shown with, not at the full height it had before.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
 
   SetStage(0);
   FUi->eLogText->clear();
@@ -76,7 +77,7 @@ TfrmMain::TfrmMain(const TUpdaterFactory& makeUpdater, QWidget* parent)
 
   tIdle = new QTimer(this);
   tIdle->setObjectName(QStringLiteral("tIdle"));
-  tIdle->setInterval(kIdleInterval);
+  tIdle->setInterval(TUpdater::IdleRefreshMs);
   connect(tIdle, &QTimer::timeout, this, [this] { RunGuarded(Prompts(), [this] { tIdleTimer(); }); });
   tIdle->start();
   tStartup = new QTimer(this);
@@ -203,6 +204,8 @@ void TfrmMain::SetUpActions() {
   BindButton(u.btnSettings, u.actProperties);
   BindButton(u.btnStart, u.actUpdate);
   BindButton(u.btnCheck, u.actCheck);
+  // A focused button takes Enter (and Space) itself; only Enter elsewhere presses Start.
+  for (QPushButton* button : {u.btnExit, u.btnSettings, u.btnStart, u.btnCheck, u.Button1}) button->setAutoDefault(true);
   u.btnStart->setDefault(true);
   connect(u.Button1, &QPushButton::clicked, this, [this] { RunGuarded(Prompts(), [this] { ToggleDetails(); }); });
 
@@ -271,6 +274,8 @@ void TfrmMain::tIdleTimer() {
   if (!FUpdater->Ready() || FUpdater->Busy() || FIdleTickRunning) return;
   const QScopedValueRollback<bool> running(FIdleTickRunning, true);
   FUpdater->RefreshUsers();
+  // While the count fails it is tried less often; each try may wait for the connect timeout.
+  if (tIdle->interval() != FUpdater->IdleRefreshInterval()) tIdle->setInterval(FUpdater->IdleRefreshInterval());
 }
 
 void TfrmMain::RunStartup() {
@@ -316,9 +321,16 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   });
 }
 
+void TfrmMain::CloseRequested() {
+  // Open boxes and dialogs end as cancelled, so the handler that opened them can end too.
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) dialog->reject();
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
 void TfrmMain::keyPressEvent(QKeyEvent* event) {
-  // Enter that no control took presses the default button, as in a dialog.
-  // The log pane keeps its own keys.
+  // Enter that no control took presses the default button, as in a dialog (a focused push
+  // button takes its own Enter). The log pane keeps its own keys.
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && FUi->btnStart->isEnabled() &&
       !FUi->eLogText->hasFocus()) {
     FUi->btnStart->click();

@@ -56,6 +56,7 @@ public:
   void HideProgress() override;
   void StatusChanged(bool keepDetail) override;
   void FlagsChanged() override { UpdateActions(); }
+  void CloseRequested() override;
   void ProcessMessages() override;
 
 protected:

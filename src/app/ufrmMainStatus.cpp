@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QLayout>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 
 namespace {
@@ -91,6 +92,7 @@ void TfrmMain::SetStageMax(int n, int max) {
 
 void TfrmMain::ShowProgress(const QString& text, bool showBar, const QString& caption, int position, int max) {
   FUi->lProgressDetail->setText(DisplayText(text));
+  SetTextColor(FUi->lProgressDetail, palette().color(QPalette::WindowText));
   if (showBar) {
     if (FUi->pCurrentProgress->isHidden()) FUi->pCurrentProgress->show();
     if (max > 0 && max != FUi->pbCurrent->maximum()) FUi->pbCurrent->setMaximum(max);
@@ -113,12 +115,18 @@ void TfrmMain::StatusChanged(bool keepDetail) {
   u.lMedical->setText(PathEllipsis(database, u.lMedical->fontMetrics(), u.lMedical->width()));
   u.lMedical->setToolTip(database);
   const int users = updater.UsersConnected();
-  u.lUConnected->setText(Format("%d", {users}));
-  SetTextColor(u.lUConnected, users > 0 ? ColorOf(TLogColor::clRed) : palette().color(QPalette::WindowText));
+  const bool countFailed = updater.UsersRefreshFailed();
+  u.lUConnected->setText(countFailed ? QString::fromUtf8(Msg::UsersCountFailed) : Format("%d", {users}));
+  u.lUConnected->setToolTip(updater.UsersRefreshError());
+  SetTextColor(u.lUConnected, users > 0 || countFailed ? ColorOf(TLogColor::clRed) : palette().color(QPalette::WindowText));
   u.lEdition->setText(TUpdater::EditionName(updater.Edition()));
   u.lPkg->setText(Format("%d", {updater.PackageNumber()}));
   u.lMeta->setText(Format(Msg::MetadataVersionFmt, {updater.MetadataMajor(), updater.MetadataMinor()}));
-  if (!keepDetail) u.lProgressDetail->setText(DisplayText(updater.StatusDetail()));
+  if (!keepDetail) {
+    u.lProgressDetail->setText(DisplayText(updater.StatusDetail()));
+    const bool failed = updater.CheckState() == TCheckState::Failed;
+    SetTextColor(u.lProgressDetail, failed ? ColorOf(TLogColor::clRed) : palette().color(QPalette::WindowText));
+  }
   UpdateActions();
 }
 
@@ -181,5 +189,15 @@ void TfrmMain::LogLine(const QString& line, TLogColor color) {
   if (!pane->document()->isEmpty()) cursor.insertBlock();
   cursor.insertText(line, format);
   pane->document()->documentLayout()->documentSize();  // finishes the layout, so the scroll range is current
-  if (atEnd) scroll->setValue(scroll->maximum());
+  if (atEnd) {
+    // The pane's own cursor moves along with text inserted where it stands, so it would sit
+    // at the end of the last line and drag the view to the right whenever the pane is shown
+    // or resized. Following the log means seeing each line from its time stamp on.
+    if (!pane->textCursor().hasSelection()) {
+      QTextCursor start(pane->document()->lastBlock());
+      pane->setTextCursor(start);
+    }
+    scroll->setValue(scroll->maximum());
+    pane->horizontalScrollBar()->setValue(0);
+  }
 }

@@ -37,12 +37,14 @@ int RunStatusVerb(const TInvocation& invocation) {
                                                                   : TAnswerMode::Ask;
   TConsoleView view(TConsoleView::UseColour(), mode, ::isatty(STDIN_FILENO));
   TUpdater updater(view);
+  updater.HandleTerminationSignals();
   try {
     updater.RunStartup();
   } catch (const std::exception& e) {
     TConsoleView::Print(stderr, ExceptionMessage(e) + QLatin1Char('\n'));
-    return ecFailure;
+    return updater.ClosePending() ? InterruptedExitCode(updater.CloseSignal()) : ecFailure;
   }
+  if (updater.ClosePending()) return InterruptedExitCode(updater.CloseSignal());
   TConsoleView::Print(stdout, Summary(updater));
   return updater.PackagesAvailable() ? ecPackagesAvailable : ecSuccess;
 }

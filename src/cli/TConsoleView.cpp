@@ -31,6 +31,8 @@ void TConsoleView::LogLine(const QString& line, TLogColor color) {
   std::fflush(stdout);  // a scheduler's log holds every line, even of a run that is killed
 }
 
+void TConsoleView::CloseRequested() { QCoreApplication::exit(0); }
+
 void TConsoleView::ProcessMessages() { QCoreApplication::processEvents(); }
 
 bool TConsoleView::UseColour() { return ::isatty(STDOUT_FILENO) && qEnvironmentVariableIsEmpty("NO_COLOR"); }

@@ -21,6 +21,8 @@ public:
   void HideProgress() override {}
   void StatusChanged(bool) override {}
   void FlagsChanged() override {}
+  // Ends the waits in progress (a server's answer); the controller then ends the run.
+  void CloseRequested() override;
   void ProcessMessages() override;
   TPrompts& Prompts() override { return FPrompts; }
 

@@ -10,9 +10,39 @@
 #include "libs/Format.h"
 #include "libs/Utilities.h"
 #include "platform/ShellFolders.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The system's reason why nothing can be created in Folder: creating its first missing part,
+// or a probe file in it, fails again and tells why.
+QString CreateFailureReason(QString folder) {
+  if (folder.endsWith(QLatin1Char(PathDelim))) folder.chop(1);
+  QString missing;
+  for (QString path = folder; !path.isEmpty() && !QFileInfo::exists(path); path = QFileInfo(path).path()) missing = path;
+  errno = 0;
+  if (!missing.isEmpty()) {
+    if (::mkdir(QFile::encodeName(missing).constData(), 0777) == 0) ::rmdir(QFile::encodeName(missing).constData());
+    return SystemErrorText(errno);
+  }
+  const QByteArray probe = QFile::encodeName(folder + QLatin1Char(PathDelim) + QStringLiteral(".create-test"));
+  const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(probe.constData());
+  }
+  return SystemErrorText(errno);
+}
+
+}  // namespace
 
 void LoadSettings(TXMLConfig& srvConfig, TLoadedSettings& settings, TFbDatabase& database, TRunLog& log) {
   const QString dataFolder = GetUpdaterDataFolder();
@@ -29,6 +59,10 @@ void LoadSettings(TXMLConfig& srvConfig, TLoadedSettings& settings, TFbDatabase&
     log.WriteLog(Format(Msg::ConfigFileCreatingFmt, {srvConfig.FileName()}), TLogColor::clRed);
     ForceDirectoryPath(dataFolder);
     CreateDefaultSettings(srvConfig);
+    // Its save reports nothing; reading a file that is not there would only say "No such file".
+    if (!QFileInfo::exists(srvConfig.FileName()))
+      throw Exception(Format(Msg::SettingsFileCreateErrorFmt,
+                             {QString::fromLatin1(Msg::SettingsFileName), dataFolder, CreateFailureReason(dataFolder)}));
   }
   log.WriteLog(Format(Msg::ConfigFileReadingFmt, {srvConfig.FileName()}));
   srvConfig.Load(false);

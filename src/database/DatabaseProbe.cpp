@@ -32,7 +32,8 @@ void ProbeDatabase(TFbDatabase& ibDB, TDatabaseState& state, TRunLog& log) {
   state.ServerVersion = QString::fromLatin1(Msg::ServerVersionUnknown);
   log.WriteLog(Format(Msg::ConnectingFmt, {ibDB.DBName(), ibDB.LibraryName()}));
   const TFbConnectParams& params = ibDB.ConnectParams();
-  TestDatabaseConnection(params.UserName, params.Password, ibDB.DBName(), ibDB.LibraryName(), QString());
+  TestDatabaseConnection(params.UserName, params.Password, ibDB.DBName(), ibDB.LibraryName(), QString(),
+                         params.ConnectTimeout);
   ibDB.Open();
 
   const TFbVersion server = ibDB.ServerVersion();

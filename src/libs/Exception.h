@@ -15,6 +15,12 @@ private:
   std::string FUtf8;
 };
 
+// Ends the running handler without an error box: the program was asked to close.
+class EAbort : public Exception {
+public:
+  using Exception::Exception;
+};
+
 // The message of any exception a handler may catch.
 inline QString ExceptionMessage(const std::exception& e) {
   if (auto* ex = dynamic_cast<const Exception*>(&e)) return ex->Message();

@@ -57,5 +57,5 @@ public:
   void ShowErrorBox(const QString& message) { MessageDlg(message, TMsgDlgType::mtError, mbOK, mbOK); }
 };
 
-// Runs an action, timer or event handler body; any exception ends up in the error box.
+// Runs an action, timer or event handler body; any exception but EAbort ends up in the error box.
 void RunGuarded(TPrompts& prompts, const std::function<void()>& body);

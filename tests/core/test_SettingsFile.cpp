@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <functional>
 
 namespace {
 
@@ -365,6 +367,43 @@ TEST_F(SettingsFileTest, PasswordSurvivesTheFileInTheWindowsCodePage) {
   WriteSettings(windows);
   ASSERT_EQ(Load(), "");
   EXPECT_EQ(FUpdater.DBParameters().Password, "VUI");
+}
+
+}  // namespace
+
+namespace {
+
+// A settings file that cannot be created names the folder and the system's reason, not the
+// "No such file" of reading the file that is not there.
+TEST(SettingsFileCreateTest, AFolderThatCannotTakeTheFileSaysWhatFailedAndWhy) {
+  struct TCase {
+    const char* Name;
+    bool NeedsNonRoot;  // root ignores permission bits
+    std::function<void(const QString& dataFolder)> Prepare;
+    const char* Reason;
+  };
+  const TCase cases[] = {
+      {"a file where a parent folder should be", false,
+       [](const QString& data) { WriteFile(QFileInfo(data.chopped(1)).path(), "x"); }, "Not a directory"},
+      {"read-only data folder", true,
+       [](const QString& data) {
+         QDir().mkpath(data);
+         QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+       },
+       "Permission denied"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.NeedsNonRoot && ::geteuid() == 0) continue;
+    TTestEnvironment env;
+    const QString data = env.UpdaterDataFolder();
+    QDir(data).removeRecursively();
+    c.Prepare(data);
+    TRecordedUpdater updater;
+    const QString error = FailureOf([&] { updater.LoadSettingsNow(); });
+    EXPECT_EQ(error, "Cannot create the settings file WebUpdate.conf in the folder " + data + ": " + c.Reason);
+    QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
 }
 
 }  // namespace

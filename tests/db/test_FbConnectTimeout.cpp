@@ -1,5 +1,6 @@
 // A database host that accepts the connection and never answers: every kind of attachment
 // gives up after its connect timeout and names what it tried.
+#include "TSilentListener.h"
 #include "TTestDatabase.h"
 #include "database/TTestConnectionException.h"
 #include "database/TestConnection.h"
@@ -7,39 +8,10 @@
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbService.h"
 #include <QElapsedTimer>
-#include <arpa/inet.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-// Listens on a free loopback port and never accepts: the system completes the connections
-// in the backlog, so a client is connected and waits for an answer that never comes.
-class TSilentListener {
-public:
-  TSilentListener() {
-    FSocket = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (FSocket < 0 || bind(FSocket, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(FSocket, 16) != 0 ||
-        getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      return;
-    FPort = ntohs(address.sin_port);
-  }
-  ~TSilentListener() {
-    if (FSocket >= 0) close(FSocket);
-  }
-  int Port() const { return FPort; }
-
-private:
-  int FSocket = -1;
-  int FPort = 0;
-};
-
 // The client library's own wait is about three minutes; a few seconds over the timeout
 // set here proves that the timeout was applied.
 constexpr int TestTimeout = 2;

@@ -259,13 +259,14 @@ TEST_F(MainWindowTest, StatusShowsVersionsAndWhatIsAvailable) {
       {5, 7, 7, 10, true, {"Available package 7; Metadata version 7.10 ", "Metadata update required"}},
   };
   TfrmMainTestAccess w;
+  w.QuietSteps();
   for (const auto& c : cases) {
     w.U().PackageNumber() = c.Installed;
     w.U().AvailablePackageNumber() = c.Available;
     w.U().ServerMetadataMajor() = c.Major;
     w.U().ServerMetadataMinor() = c.Minor;
     w.U().MetadataUpdateRequired() = c.Required;
-    w.RefreshStatus(false);
+    w.U().Check();  // a completed check (that leaves the values above)
     EXPECT_EQ(w.Find<QLabel>("lProgressDetail")->text().split('\n'), c.Lines);
     EXPECT_EQ(w.Find<QLabel>("lPkg")->text(), QString::number(c.Installed));
   }

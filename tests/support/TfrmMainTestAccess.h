@@ -38,6 +38,7 @@ public:
   QString ProgressDetail() const;
   void UpdateActionsNow() { UpdateActions(); }
   void IdleTick() { tIdleTimer(); }
+  QTimer* IdleTimer() const { return tIdle; }
   QString HelpTopicNow() const { return HelpTopic(); }
   void ExecuteProperties() { actPropertiesExecute(); }
 
