@@ -3,19 +3,10 @@
 #include "Messages.h"
 #include "app/TUpdater.h"
 #include "cli/CommandLine.h"
-#include "cli/TConsoleView.h"
-#include "libs/Exception.h"
+#include "cli/VerbRunner.h"
 #include "libs/Format.h"
 
-#include <cstdio>
-#include <unistd.h>
-
 namespace {
-
-void Print(FILE* stream, const QString& text) {
-  std::fputs(text.toUtf8().constData(), stream);
-  std::fflush(stream);
-}
 
 QString Line(const char* label, const QString& value) { return QString::fromUtf8(label) + QLatin1Char(' ') + value + QLatin1Char('\n'); }
 
@@ -37,17 +28,8 @@ QString Summary(const TUpdater& u) {
 }  // namespace
 
 int RunStatusVerb(const TInvocation& invocation) {
-  const TAnswerMode mode = invocation.Has(QStringLiteral("yes"))  ? TAnswerMode::Yes
-                           : invocation.Has(QStringLiteral("no")) ? TAnswerMode::No
-                                                                  : TAnswerMode::Ask;
-  TConsoleView view(TConsoleView::UseColour(), mode, ::isatty(STDIN_FILENO));
-  TUpdater updater(view);
-  try {
-    updater.RunStartup();
-  } catch (const std::exception& e) {
-    Print(stderr, ExceptionMessage(e) + QLatin1Char('\n'));
-    return ecFailure;
-  }
-  Print(stdout, Summary(updater));
-  return updater.PackagesAvailable() ? ecPackagesAvailable : ecSuccess;
+  return RunOnController(invocation, TVerbStartup::Full, [](TUpdater& updater, TConsoleView&) {
+    PrintText(stdout, Summary(updater));
+    return updater.PackagesAvailable() ? ecPackagesAvailable : ecSuccess;
+  });
 }

@@ -1,24 +1,14 @@
 // "hvupdate status" as a process against the test update server and a real test database.
+#include "HvUpdateProcess.h"
 #include "SettingsFiles.h"
 #include "TRecordingView.h"
 #include "TTestDatabase.h"
 #include "TTestUpdateServer.h"
 #include "TempDir.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
-
-struct TRun {
-  int ExitCode = -1;
-  QStringList Out;  // standard output, line by line
-  QString Err;
-  qint64 Ms = 0;
-};
 
 class HvUpdateStatusTest : public TDatabaseTest {
 protected:
@@ -35,42 +25,15 @@ protected:
     values.Server = FServer.BaseURL();
     WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(values));
   }
-  // Runs hvupdate with Args, standard input closed, in this test's environment.
-  TRun Run(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("NO_COLOR");
-    p.setProcessEnvironment(env);
-    QElapsedTimer timer;
-    timer.start();
-    p.start(HV_UPDATE_EXE, args);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000)) << "hvupdate did not end";
-    TRun run;
-    run.Ms = timer.elapsed();
-    run.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.Out = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
-    run.Err = QString::fromUtf8(p.readAllStandardError());
-    return run;
-  }
-  // The run-log file the last run wrote, line by line.
-  QStringList LogFile() {
-    const QDir logs(FEnv.UpdaterDataFolder() + "Application logs");
-    const QStringList files = logs.entryList({"*.log"}, QDir::Files, QDir::Name);
-    if (files.isEmpty()) return {};
-    QFile f(logs.filePath(files.last()));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n");
-    lines.removeLast();
-    return lines;
-  }
+  THvUpdateRun Run(const QStringList& args) { return RunHvUpdate(args); }
+  QStringList LogFile() { return LastRunLogFile(FEnv); }
 
   TTestEnvironment FEnv;
   TTestUpdateServer FServer;
 };
 
 TEST_F(HvUpdateStatusTest, PrintsTheWindowsRunLogAndTheSummaryAndExits3WhenPackagesWait) {
-  const TRun run = Run({"status"});
+  const THvUpdateRun run = Run({"status"});
   EXPECT_EQ(run.ExitCode, 3) << run.Err.toStdString();
   const QStringList file = LogFile();  // before the run below writes its own
 
@@ -104,7 +67,7 @@ TEST_F(HvUpdateStatusTest, UpToDateExits0) {
   answer.CurrentVer3 = "120";
   answer.MetadataVer3 = "7.009";
   FServer.SetCheckAnswer(0, answer);
-  const TRun run = Run({"status", "--no"});
+  const THvUpdateRun run = Run({"status", "--no"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
   EXPECT_TRUE(run.Out.contains("No update is available.")) << run.Out.join('\n').toStdString();
   EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
@@ -113,7 +76,7 @@ TEST_F(HvUpdateStatusTest, UpToDateExits0) {
 TEST_F(HvUpdateStatusTest, StoppedServerExits1WithTheErrorOnStandardError) {
   const QString url = FServer.BaseURL() + "hvrelease.aspx";
   FServer.Stop();
-  const TRun run = Run({"status"});
+  const THvUpdateRun run = Run({"status"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_TRUE(run.Err.startsWith("Error read XML data from " + url)) << run.Err.toStdString();
   const QStringList log = LogFile();
@@ -124,7 +87,7 @@ TEST_F(HvUpdateStatusTest, StoppedServerExits1WithTheErrorOnStandardError) {
 }
 
 TEST_F(HvUpdateStatusTest, UsageErrorsExit2BeforeDoingAnything) {
-  const TRun run = Run({"status", "--force"});
+  const THvUpdateRun run = Run({"status", "--force"});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_TRUE(run.Err.contains("Unknown option \"--force\""));
   EXPECT_TRUE(LogFile().isEmpty()) << "no start, no log";

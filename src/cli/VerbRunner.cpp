@@ -1,0 +1,35 @@
+#include "cli/VerbRunner.h"
+
+#include "app/TUpdater.h"
+#include "cli/CommandLine.h"
+#include "cli/TConsoleView.h"
+#include "libs/Exception.h"
+
+#include <unistd.h>
+
+void PrintText(FILE* stream, const QString& text) {
+  std::fputs(text.toUtf8().constData(), stream);
+  std::fflush(stream);
+}
+
+int RunOnController(const TInvocation& invocation, TVerbStartup startup,
+                    const std::function<int(TUpdater&, TConsoleView&)>& body) {
+  const TAnswerMode mode = invocation.Has(QStringLiteral("yes"))  ? TAnswerMode::Yes
+                           : invocation.Has(QStringLiteral("no")) ? TAnswerMode::No
+                                                                  : TAnswerMode::Ask;
+  TConsoleView view(TConsoleView::UseColour(), mode, ::isatty(STDIN_FILENO));
+  view.SetProgressLine(::isatty(STDOUT_FILENO));
+  view.SetServiceLines(invocation.Has(QStringLiteral("verbose")));
+  view.ConsolePrompts().SetFileName(invocation.Options.value(QStringLiteral("file")));
+  const TCliVerb* verb = FindVerb(invocation.Verb);
+  view.ConsolePrompts().SetYesOnly(verb && !verb->Offers("--no"));
+  TUpdater updater(view);
+  try {
+    updater.RunStartup(startup == TVerbStartup::Full);
+    return body(updater, view);
+  } catch (const std::exception& e) {
+    view.HideProgress();  // a failed operation may leave its progress line standing
+    PrintText(stderr, ExceptionMessage(e) + QLatin1Char('\n'));
+    return ecFailure;
+  }
+}
