@@ -34,7 +34,7 @@ QString LoadAverage() {
 // not compress, until the database file holds about Megabytes.
 void Fill(const TTestDatabase& db, int megabytes) {
   db.AddPatientNotes(200000);
-  const int rows = megabytes * 1024 / 2;  // about 2 KB a row
+  const int rows = megabytes * 1024 * 10 / 28;  // about 2.8 KB a row with its share of the notes
   db.RunIsql(QStringLiteral(
                  "CREATE TABLE wide_rows (id INTEGER NOT NULL PRIMARY KEY, c1 VARCHAR(200), c2 VARCHAR(200),"
                  " c3 VARCHAR(200), c4 VARCHAR(200), c5 VARCHAR(200), c6 VARCHAR(200), c7 VARCHAR(200),"
@@ -130,8 +130,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   QFile::remove(gbakDb);
-  std::printf("run-log lines of one verbose backup: %lld; gbak output lines: %lld bytes in %s\n", (long long)lines,
-              (long long)QFileInfo(gbakOut).size(), qPrintable(QFileInfo(gbakOut).fileName()));
+  std::printf("run-log lines of one verbose backup: %lld\n", (long long)lines);
   std::printf("backup:  program %.2f s, cp + gbak -b -v %.2f s, ratio %.3f\n", progBackup, toolBackup,
               progBackup / toolBackup);
   std::printf("restore: program %.2f s, gbak -c -v %.2f s, ratio %.3f\n", progRestore, toolRestore,
