@@ -331,6 +331,41 @@ inline constexpr const char* CliAnswerPromptFmt = "%s [%s] ";
 inline constexpr const char* CliPackageAvailable = "Package available on the server:";
 inline constexpr const char* CliServerMetadata = "Metadata version on the server:";
 inline constexpr const char* CliServerMessage = "Message from the server:";
+inline constexpr const char* CliQuestionRefusedYesFmt =
+    "A question needs an answer, and none can be given here: \"%s\". Run again with --yes.";
+inline constexpr const char* CliFileRefusedFmt =
+    "%s: the backup file is not given, and it can not be asked here. Run again with --file FILE "
+    "(the proposed file is \"%s\").";
+inline constexpr const char* CliCanceled = "Canceled; nothing was done.";
+inline constexpr const char* CliProgressFmt = "%s %3d%% %s";
+inline constexpr const char* CliOptionFile = "the backup file on the database server (asked on a terminal when not given)";
+inline constexpr const char* CliOptionDated = "also keep a copy of the backup named with the date and time";
+inline constexpr const char* CliOptionVerbose =
+    "report every step of the server's backup and restore (into the run-log file; printed when not on a terminal)";
+inline constexpr const char* CliOptionYesOnly = "answer every question with yes (OK, Yes)";
+inline constexpr const char* CliBackupSummary = "Back up the database through the database server";
+inline constexpr const char* CliBackupHelp =
+    "Backs up the database as the \"Backup database\" command does: a copy of the database file\n"
+    "(\".original\", when the server is this computer), then the server's backup into FILE.\n"
+    "On a terminal the progress is one updating line; the server's output lines go to the\n"
+    "run-log file, and with --verbose when standard output is not a terminal also to it.";
+inline constexpr const char* CliRestoreSummary = "Restore the database from a backup file";
+inline constexpr const char* CliRestoreHelp =
+    "Restores the database as the \"Restore database\" command does, from FILE. Replacing an\n"
+    "existing database is a question: --yes answers it; without a terminal it is refused.";
+inline constexpr const char* CliCycleSummary = "Shut down, back up, restore and bring the database online";
+inline constexpr const char* CliCycleHelp =
+    "Runs the backup/restore cycle: shutdown, backup to the default backup file, restore from it,\n"
+    "and the database online again on every exit. Asks first: --yes answers.";
+inline constexpr const char* CliShutdownSummary = "Shut the database down, ending every connection";
+inline constexpr const char* CliShutdownHelp =
+    "Forces the database offline: every connection ends, only SYSDBA can attach. Asks first\n"
+    "(twice): --yes answers.";
+inline constexpr const char* CliOnlineSummary = "Bring the database online again";
+inline constexpr const char* CliOnlineHelp = "Brings a shut-down database online again. Asks first: --yes answers.";
+inline constexpr const char* CliUsersSummary = "List the connections to the database";
+inline constexpr const char* CliUsersHelp =
+    "Lists the connections to the database: user, address, process id and process.";
 
 // --- script executor (statements of SQL scripts run as isql runs them)
 inline constexpr const char* FbTransactionActive = "The transaction is already active";

@@ -30,9 +30,12 @@ void TUpdater::StartLog() {
 }
 
 void TUpdater::WriteLog(const QString& text, TLogColor color, bool fileOnly) {
-  const QLocale locale = QLocale::system();
-  if (!fileOnly) FView.LogLine(locale.toString(QTime::currentTime(), QLocale::ShortFormat) + QLatin1Char(' ') + text, color);
-  FLog.Add(locale.toString(QTime::currentTime(), QLocale::ShortFormat) + QLatin1Char(' ') + text);
+  const QString line = QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat) + QLatin1Char(' ') + text;
+  if (fileOnly)
+    FView.FileOnlyLine(line);
+  else
+    FView.LogLine(line, color);
+  FLog.Add(line);
   ProcessMessages();
 }
 
@@ -54,7 +57,7 @@ void TUpdater::ShowProgress(const QString& text, bool showBar, const QString& ca
 
 // --- startup and status
 
-void TUpdater::RunStartup() {
+void TUpdater::RunStartup(bool checkForUpdates) {
   SetReady(false);  // before anything can process events, so no idle refresh or command overlaps
   FCheckState = TCheckState::NotChecked;
   FUsersRefreshError.clear();
@@ -69,7 +72,10 @@ void TUpdater::RunStartup() {
       RefreshStatus(false);
       ProbeDatabase();
       StepStage();
-      RunUpdateCheck();
+      if (checkForUpdates)
+        RunUpdateCheck();
+      else
+        RefreshStatus(false);
       StepStage();
       SetReady(true);
       CompleteStage();

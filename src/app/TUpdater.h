@@ -57,8 +57,9 @@ public:
   // --- startup and status
   // The startup sequence: new log, settings, database probe, update check. Sets Ready on
   // success; logs "Error: ..." in red and raises on failure (TNewVersionException when the
-  // server demands a newer Updater; CloseConfirmed is then set).
-  void RunStartup();
+  // server demands a newer Updater; CloseConfirmed is then set). Without CheckForUpdates the
+  // sequence ends after the database probe (what the database commands of the command line need).
+  void RunStartup(bool checkForUpdates = true);
   // The Check command: the update check, then the status.
   void Check();
   // The idle refresh: recount the users (with a shorter connect timeout) and show the status.

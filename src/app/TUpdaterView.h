@@ -13,6 +13,9 @@ public:
   // Run log: a new log begins (the shown lines are cleared); one line, already time-stamped.
   virtual void LogStarted() = 0;
   virtual void LogLine(const QString& line, TLogColor color) = 0;
+  // A line that goes to the log file only (a service's output lines): not shown in the log
+  // pane; a view may still print it where printing costs nothing.
+  virtual void FileOnlyLine(const QString&) {}
 
   // Stage indicator (stages 1..4; SetStage(0) resets all).
   virtual void SetStage(int n) = 0;

@@ -2,6 +2,7 @@
 
 #include "Messages.h"
 #include "cli/ScriptVerb.h"
+#include "cli/ServiceVerbs.h"
 #include "cli/StatusVerb.h"
 #include "libs/Format.h"
 
@@ -12,6 +13,10 @@ namespace {
 const TCliOption kHelp{"--help", nullptr, Msg::CliOptionHelp};
 const TCliOption kYes{"--yes", nullptr, Msg::CliOptionYes};
 const TCliOption kNo{"--no", nullptr, Msg::CliOptionNo};
+const TCliOption kYesOnly{"--yes", nullptr, Msg::CliOptionYesOnly};
+const TCliOption kFile{"--file", "FILE", Msg::CliOptionFile};
+const TCliOption kDated{"--dated", nullptr, Msg::CliOptionDated};
+const TCliOption kVerbose{"--verbose", nullptr, Msg::CliOptionVerbose};
 
 TParseResult UsageError(const QString& message, const QString& helpCommand) {
   TParseResult result;
@@ -36,13 +41,31 @@ const std::vector<TCliVerb>& CliVerbs() {
   static const std::vector<TCliVerb> verbs = {
       {"status", Msg::CliStatusSummary, Msg::CliStatusHelp, {kYes, kNo, kHelp}, RunStatusVerb},
       {"script", Msg::CliScriptSummary, Msg::CliScriptHelp, {kHelp}, RunScriptVerb, "FILE"},
+      {"backup", Msg::CliBackupSummary, Msg::CliBackupHelp, {kFile, kDated, kVerbose, kHelp}, RunBackupVerb},
+      {"restore", Msg::CliRestoreSummary, Msg::CliRestoreHelp, {kFile, kYesOnly, kVerbose, kHelp}, RunRestoreVerb},
+      {"cycle", Msg::CliCycleSummary, Msg::CliCycleHelp, {kYesOnly, kVerbose, kHelp}, RunCycleVerb},
+      {"shutdown", Msg::CliShutdownSummary, Msg::CliShutdownHelp, {kYesOnly, kHelp}, RunShutdownVerb},
+      {"online", Msg::CliOnlineSummary, Msg::CliOnlineHelp, {kYesOnly, kHelp}, RunOnlineVerb},
+      {"users", Msg::CliUsersSummary, Msg::CliUsersHelp, {kHelp}, RunUsersVerb},
   };
   return verbs;
 }
 
+const TCliVerb* FindVerb(const QString& name) {
+  for (const TCliVerb& verb : CliVerbs())
+    if (name == QLatin1String(verb.Name)) return &verb;
+  return nullptr;
+}
+
+bool TCliVerb::Offers(const char* optionName) const {
+  for (const TCliOption& option : Options)
+    if (qstrcmp(option.Name, optionName) == 0) return true;
+  return false;
+}
+
 QString ProgramHelp() {
   QString text = QString::fromLatin1(Msg::CliUsage) + QLatin1Char('\n') + Msg::CliVerbsHeading + QLatin1Char('\n');
-  for (const TCliVerb& verb : CliVerbs()) text += Column(verb.Name, verb.Summary, 8);
+  for (const TCliVerb& verb : CliVerbs()) text += Column(verb.Name, verb.Summary, 9);
   text += QLatin1Char('\n') + QString::fromLatin1(Msg::CliVerbHelpHint) + QStringLiteral("\n\n") + Msg::CliExitCodes;
   return text;
 }
@@ -68,9 +91,7 @@ TParseResult ParseCommandLine(const QStringList& arguments) {
   if (first == QLatin1String("--version"))
     return Print(Format(Msg::CliVersionFmt, {Msg::CliProgramName, Msg::ProductName, Msg::UpdaterName, HV_VERSION_TEXT}) +
                  QLatin1Char('\n'));
-  const TCliVerb* verb = nullptr;
-  for (const TCliVerb& v : CliVerbs())
-    if (first == QLatin1String(v.Name)) verb = &v;
+  const TCliVerb* verb = FindVerb(first);
   if (!verb) {
     if (first.startsWith(QLatin1Char('-'))) return UsageError(Format(Msg::CliUnknownOptionFmt, {first, program}), program);
     return UsageError(Format(Msg::CliUnknownVerbFmt, {first}), program);

@@ -34,9 +34,13 @@ struct TCliVerb {
   std::vector<TCliOption> Options;
   int (*Run)(const TInvocation& invocation);
   const char* ArgumentName = nullptr;  // the one argument the verb requires ("FILE"), if any
+
+  bool Offers(const char* optionName) const;
 };
 
 const std::vector<TCliVerb>& CliVerbs();
+// The verb of that name; nullptr when there is none.
+const TCliVerb* FindVerb(const QString& name);
 
 // The parse: either an invocation to run, or a text to print and the exit code to end with.
 struct TParseResult {

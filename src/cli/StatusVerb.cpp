@@ -4,11 +4,8 @@
 #include "app/TUpdater.h"
 #include "cli/CommandLine.h"
 #include "cli/TConsoleView.h"
-#include "libs/Exception.h"
+#include "cli/VerbRunner.h"
 #include "libs/Format.h"
-
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -32,19 +29,8 @@ QString Summary(const TUpdater& u) {
 }  // namespace
 
 int RunStatusVerb(const TInvocation& invocation) {
-  const TAnswerMode mode = invocation.Has(QStringLiteral("yes"))  ? TAnswerMode::Yes
-                           : invocation.Has(QStringLiteral("no")) ? TAnswerMode::No
-                                                                  : TAnswerMode::Ask;
-  TConsoleView view(TConsoleView::UseColour(), mode, ::isatty(STDIN_FILENO));
-  TUpdater updater(view);
-  updater.HandleTerminationSignals();
-  try {
-    updater.RunStartup();
-  } catch (const std::exception& e) {
-    TConsoleView::Print(stderr, ExceptionMessage(e) + QLatin1Char('\n'));
-    return updater.ClosePending() ? InterruptedExitCode(updater.CloseSignal()) : ecFailure;
-  }
-  if (updater.ClosePending()) return InterruptedExitCode(updater.CloseSignal());
-  TConsoleView::Print(stdout, Summary(updater));
-  return updater.PackagesAvailable() ? ecPackagesAvailable : ecSuccess;
+  return RunOnController(invocation, TVerbStartup::Full, [](TUpdater& updater, TConsoleView&) {
+    TConsoleView::Print(stdout, Summary(updater));
+    return updater.PackagesAvailable() ? ecPackagesAvailable : ecSuccess;
+  });
 }

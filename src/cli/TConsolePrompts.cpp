@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -46,6 +47,31 @@ void PrintError(const QString& text) {
   std::fflush(stderr);
 }
 
+// One line from standard input, trimmed; false at its end.
+bool ReadAnswer(QString& answer) {
+  std::string line;
+  if (!std::getline(std::cin, line)) return false;
+  answer = QString::fromStdString(line).trimmed();
+  return true;
+}
+
+// The users list as a table with a header line, each column as wide as its widest cell.
+QString UsersTable(const QList<TConnectedUser>& users) {
+  QList<QStringList> rows{{Msg::ConnectedUsersColUser, Msg::ConnectedUsersColAddress, Msg::ConnectedUsersColPid,
+                           Msg::ConnectedUsersColProcess}};
+  for (const TConnectedUser& user : users) rows << QStringList{user.User, user.Address, user.Pid, user.Process};
+  QList<int> widths(rows.first().size(), 0);
+  for (const QStringList& row : rows)
+    for (int i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], int(row[i].size()));
+  QString text;
+  for (const QStringList& row : rows) {
+    QString line;
+    for (int i = 0; i < row.size(); ++i) line += (i + 1 < row.size() ? row[i].leftJustified(widths[i] + 2) : row[i]);
+    text += line.trimmed() + QLatin1Char('\n');
+  }
+  return text;
+}
+
 QList<TButton> Present(unsigned buttons) {
   QList<TButton> out;
   for (const TButton& b : kYesButtons)
@@ -73,6 +99,13 @@ int TConsolePrompts::MessageDlg(const QString& text, TMsgDlgType type, unsigned 
     PrintError(shown);
     return present.isEmpty() ? mrNone : present.first().Result;
   }
+  const int result = Answer(text, buttons, defaultButton, shown);
+  for (const TButton& b : kNoButtons)
+    if (b.Result == result) FDeclined = true;
+  return result;
+}
+
+int TConsolePrompts::Answer(const QString& text, unsigned buttons, TMsgDlgBtn defaultButton, const QString& shown) {
   const TButton* chosen = FMode == TAnswerMode::Yes  ? FirstOf(kYesButtons, buttons)
                           : FMode == TAnswerMode::No ? FirstOf(kNoButtons, buttons)
                                                      : nullptr;
@@ -81,7 +114,11 @@ int TConsolePrompts::MessageDlg(const QString& text, TMsgDlgType type, unsigned 
     return chosen->Result;
   }
   if (FInteractive) return AskOnTerminal(shown, buttons, defaultButton);
-  throw Exception(Format(Msg::CliQuestionRefusedFmt, {Plain(text)}));
+  throw Refusal(text);
+}
+
+Exception TConsolePrompts::Refusal(const QString& text) const {
+  return Exception(Format(FYesOnly ? Msg::CliQuestionRefusedYesFmt : Msg::CliQuestionRefusedFmt, {Plain(text)}));
 }
 
 int TConsolePrompts::AskOnTerminal(const QString& text, unsigned buttons, TMsgDlgBtn defaultButton) {
@@ -91,9 +128,8 @@ int TConsolePrompts::AskOnTerminal(const QString& text, unsigned buttons, TMsgDl
   for (;;) {
     std::fputs(Format(Msg::CliAnswerPromptFmt, {Plain(text), names.join(QLatin1Char('/'))}).toUtf8().constData(), stderr);
     std::fflush(stderr);
-    std::string line;
-    if (!std::getline(std::cin, line)) throw Exception(Format(Msg::CliQuestionRefusedFmt, {Plain(text)}));
-    const QString answer = QString::fromStdString(line).trimmed();
+    QString answer;
+    if (!ReadAnswer(answer)) throw Refusal(text);
     // The whole name or its first letter; an empty line takes the default.
     for (const TButton& b : present) {
       const QString name = b.Name;
@@ -121,4 +157,27 @@ QString TConsolePrompts::GetOpenFileName(const QString& title, const QString&, c
 
 QString TConsolePrompts::GetExistingDirectory(const QString& title, const QString&) {
   throw Exception(Format(Msg::CliDialogRefusedFmt, {title}));
+}
+
+int TConsolePrompts::Ask(TSelectFileRequest& request) {
+  if (!FFileName.isEmpty()) {
+    request.FileName = FFileName;
+    return mrOk;
+  }
+  if (!FInteractive) throw Exception(Format(Msg::CliFileRefusedFmt, {request.Caption, request.FileName}));
+  std::fputs(Format(Msg::CliAnswerPromptFmt, {request.Caption + QLatin1Char('\n') + request.Prompt, request.FileName})
+                 .toUtf8()
+                 .constData(),
+             stderr);
+  std::fflush(stderr);
+  QString answer;
+  if (!ReadAnswer(answer)) throw Exception(Format(Msg::CliFileRefusedFmt, {request.Caption, request.FileName}));
+  if (!answer.isEmpty()) request.FileName = answer;  // an empty line takes the proposal
+  return mrOk;
+}
+
+int TConsolePrompts::Ask(TConnectedUsersRequest& request) {
+  std::fputs(UsersTable(request.Users).toUtf8().constData(), stdout);
+  std::fflush(stdout);
+  return mrOk;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "libs/Exception.h"
 #include "libs/TPrompts.h"
 
 // How questions are answered on the command line.
@@ -6,7 +7,8 @@ enum class TAnswerMode { Ask, Yes, No };
 
 // Questions on a terminal: a box with one button is printed and answered; a question with a
 // choice takes --yes or --no, or asks on the terminal when standard input is one. Without
-// any of them it is refused with an error, so a run without a terminal never waits.
+// any of them it is refused with an error, so a run without a terminal never waits. The
+// backup file comes from --file, else from the terminal; the users list is printed as a table.
 class TConsolePrompts : public TPrompts {
 public:
   TConsolePrompts(TAnswerMode mode, bool interactive) : FMode(mode), FInteractive(interactive) {}
@@ -17,10 +19,24 @@ public:
   int Ask(TUpdateRequiredRequest& request) override;
   QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override;
   QString GetExistingDirectory(const QString& title, const QString& folder) override;
+  int Ask(TSelectFileRequest& request) override;
+  int Ask(TConnectedUsersRequest& request) override;
+
+  // The answer to the backup-file dialog (--file); empty: ask on a terminal or refuse.
+  void SetFileName(const QString& fileName) { FFileName = fileName; }
+  // The verb has --yes but no --no: a refusal names only --yes.
+  void SetYesOnly(bool value) { FYesOnly = value; }
+  // A question was answered with No or Cancel (the operation then ends as the person chose).
+  bool Declined() const { return FDeclined; }
 
 private:
   int AskOnTerminal(const QString& text, unsigned buttons, TMsgDlgBtn defaultButton);
+  Exception Refusal(const QString& text) const;
+  int Answer(const QString& text, unsigned buttons, TMsgDlgBtn defaultButton, const QString& shown);
 
   TAnswerMode FMode;
   bool FInteractive;
+  bool FYesOnly = false;
+  bool FDeclined = false;
+  QString FFileName;
 };

@@ -1,8 +1,12 @@
 #include "cli/TConsoleView.h"
 
+#include "Messages.h"
+#include "libs/Format.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -20,15 +24,51 @@ const char* Escape(TLogColor color) {
   return nullptr;
 }
 
+const char* const kClearLine = "\r\033[K";
+// A service reports thousands of lines a second; the terminal gets a few of them.
+constexpr qint64 kProgressIntervalMs = 100;
+
+int TerminalWidth() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
 }  // namespace
+
+void TConsoleView::Write(const QByteArray& bytes) {
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+  std::fflush(stdout);  // a scheduler's log holds every line, even of a run that is killed
+}
 
 void TConsoleView::LogLine(const QString& line, TLogColor color) {
   QString text = line;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   const char* escape = FColour ? Escape(color) : nullptr;
-  const QByteArray bytes = escape ? QByteArray(escape) + text.toUtf8() + "\033[0m\n" : text.toUtf8() + '\n';
-  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-  std::fflush(stdout);  // a scheduler's log holds every line, even of a run that is killed
+  QByteArray bytes = escape ? QByteArray(escape) + text.toUtf8() + "\033[0m\n" : text.toUtf8() + '\n';
+  if (FProgressShown) bytes.prepend(kClearLine);  // the line takes the progress line's place
+  FProgressShown = false;
+  Write(bytes);
+}
+
+void TConsoleView::FileOnlyLine(const QString& line) {
+  if (FServiceLines && !FProgressLine) LogLine(line, TLogColor::clGrayText);
+}
+
+void TConsoleView::ShowProgress(const QString& text, bool showBar, const QString& caption, int position, int max) {
+  if (!FProgressLine) return;
+  if (FProgressShown && FProgressDrawn.isValid() && FProgressDrawn.elapsed() < kProgressIntervalMs) return;
+  QString line = text.simplified();
+  if (showBar && max > 0) line = Format(Msg::CliProgressFmt, {caption, int(qint64(position) * 100 / max), line});
+  line.truncate(TerminalWidth() - 1);  // one terminal line, so the next draw overwrites all of it
+  Write(kClearLine + line.toUtf8());
+  FProgressShown = true;
+  FProgressDrawn.start();
+}
+
+void TConsoleView::HideProgress() {
+  if (FProgressShown) Write(kClearLine);
+  FProgressShown = false;
 }
 
 void TConsoleView::CloseRequested() { QCoreApplication::exit(0); }

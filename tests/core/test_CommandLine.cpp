@@ -27,6 +27,18 @@ TEST(CommandLine, ParsesVerbsAndRefusesWhatItDoesNotKnow) {
       {{"status", "now"}, 2, false, "", "Unexpected argument \"now\"."},
       {{"upgrade"}, 2, false, "", "Unknown verb \"upgrade\"."},
       {{"--verbose"}, 2, false, "", "Unknown option \"--verbose\" for hvupdate."},
+      {{"backup", "--file", "/srv/db/m.fbk", "--dated", "--verbose"}, 0, true, "", ""},
+      {{"backup", "--file=/srv/db/m.fbk"}, 0, true, "", ""},
+      {{"backup", "--file"}, 2, false, "", "Option \"--file\" needs a value."},
+      {{"backup", "--yes"}, 2, false, "", "Unknown option \"--yes\" for hvupdate backup."},
+      {{"restore", "--file", "m.fbk", "--yes", "--verbose"}, 0, true, "", ""},
+      {{"restore", "--no"}, 2, false, "", "Unknown option \"--no\" for hvupdate restore."},
+      {{"cycle", "--yes", "--verbose"}, 0, true, "", ""},
+      {{"shutdown", "--yes"}, 0, true, "", ""},
+      {{"shutdown", "--verbose"}, 2, false, "", "Unknown option \"--verbose\" for hvupdate shutdown."},
+      {{"online", "--help"}, 0, false, "Usage: hvupdate online [options]", ""},
+      {{"users"}, 0, true, "", ""},
+      {{"users", "--yes"}, 2, false, "", "Unknown option \"--yes\" for hvupdate users."},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args.join(' ').toStdString());
@@ -38,6 +50,7 @@ TEST(CommandLine, ParsesVerbsAndRefusesWhatItDoesNotKnow) {
     if (c.Exit == 2) EXPECT_TRUE(r.Output.isEmpty()) << "usage errors go to standard error only";
   }
   EXPECT_TRUE(ParseCommandLine({"status", "--no"}).Invocation.Has("no"));
+  EXPECT_EQ(ParseCommandLine({"backup", "--file=/srv/db/a b.fbk"}).Invocation.Options.value("file"), "/srv/db/a b.fbk");
 }
 
 TEST(CommandLine, HelpNamesEveryVerbAndTheExitCodes) {
@@ -84,9 +97,41 @@ TEST(ConsolePrompts, QuestionsTakeTheOptionOrAreRefusedWithoutATerminal) {
       EXPECT_EQ(prompts.MessageDlg(text, TMsgDlgType::mtError, c.Buttons, mbRetry), c.Expected);
     }
   }
+  TConsolePrompts yesOnly(TAnswerMode::Ask, false);
+  yesOnly.SetYesOnly(true);
+  try {
+    yesOnly.MessageDlg("Continue?", TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK);
+    ADD_FAILURE() << "answered without an answer";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().endsWith("\"Continue?\". Run again with --yes.")) << "a verb without --no names only --yes";
+  }
   TConsolePrompts prompts(TAnswerMode::Yes, false);
   TLoginRequest login;
   EXPECT_THROW(prompts.Ask(login), Exception) << "no login from options yet";
+}
+
+TEST(ConsolePrompts, TheBackupFileComesFromTheOptionOrIsRefusedWithoutATerminal) {
+  TConsolePrompts prompts(TAnswerMode::Yes, false);
+  TSelectFileRequest request{"Backup medical.fdb to ...", "Backup file name:", "/srv/db/medical.fbk"};
+  try {
+    prompts.Ask(request);
+    ADD_FAILURE() << "a file name without --file and without a terminal";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Backup medical.fdb to ...: the backup file is not given, and it can not be asked here. "
+                           "Run again with --file FILE (the proposed file is \"/srv/db/medical.fbk\").");
+  }
+  prompts.SetFileName("/mnt/backup/other.fbk");
+  EXPECT_EQ(prompts.Ask(request), mrOk);
+  EXPECT_EQ(request.FileName, "/mnt/backup/other.fbk");
+  EXPECT_FALSE(prompts.Declined());
+}
+
+TEST(ConsolePrompts, ANoOrCancelAnswerIsRemembered) {
+  TConsolePrompts prompts(TAnswerMode::No, false);
+  EXPECT_EQ(prompts.MessageDlg("Saved.", TMsgDlgType::mtInformation, mbOK, mbOK), mrOk);
+  EXPECT_FALSE(prompts.Declined()) << "a message is no question";
+  EXPECT_EQ(prompts.MessageDlg("Continue?", TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK), mrCancel);
+  EXPECT_TRUE(prompts.Declined());
 }
 
 }  // namespace

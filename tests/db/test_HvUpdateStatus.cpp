@@ -6,10 +6,6 @@
 #include "TTestUpdateServer.h"
 #include "TempDir.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,7 +36,7 @@ protected:
 };
 
 TEST_F(HvUpdateStatusTest, PrintsTheWindowsRunLogAndTheSummaryAndExits3WhenPackagesWait) {
-  const TRun run = Run({"status"});
+  const THvUpdateRun run = Run({"status"});
   EXPECT_EQ(run.ExitCode, 3) << run.Err.toStdString();
   const QStringList file = LogFile();  // before the run below writes its own
 
@@ -74,7 +70,7 @@ TEST_F(HvUpdateStatusTest, UpToDateExits0) {
   answer.CurrentVer3 = "120";
   answer.MetadataVer3 = "7.009";
   FServer.SetCheckAnswer(0, answer);
-  const TRun run = Run({"status", "--no"});
+  const THvUpdateRun run = Run({"status", "--no"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
   EXPECT_TRUE(run.Out.contains("No update is available.")) << run.Out.join('\n').toStdString();
   EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
@@ -83,7 +79,7 @@ TEST_F(HvUpdateStatusTest, UpToDateExits0) {
 TEST_F(HvUpdateStatusTest, StoppedServerExits1WithTheErrorOnStandardError) {
   const QString url = FServer.BaseURL() + "hvrelease.aspx";
   FServer.Stop();
-  const TRun run = Run({"status"});
+  const THvUpdateRun run = Run({"status"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_TRUE(run.Err.startsWith("Error read XML data from " + url)) << run.Err.toStdString();
   const QStringList log = LogFile();
@@ -94,7 +90,7 @@ TEST_F(HvUpdateStatusTest, StoppedServerExits1WithTheErrorOnStandardError) {
 }
 
 TEST_F(HvUpdateStatusTest, UsageErrorsExit2BeforeDoingAnything) {
-  const TRun run = Run({"status", "--force"});
+  const THvUpdateRun run = Run({"status", "--force"});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_TRUE(run.Err.contains("Unknown option \"--force\""));
   EXPECT_TRUE(LogFile().isEmpty()) << "no start, no log";

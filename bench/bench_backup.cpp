@@ -1,0 +1,140 @@
+// Backup and restore of a database of about 200 MB: the window's backup and restore
+// operations with "Verbose Backup/Restore" ticked (every output line through the run log,
+// the log pane on screen) against gbak -v through the services manager writing its output to
+// a file, in the same run. The program's backup also copies the database file to
+// ".original", so its match is cp plus gbak. Each is run Rounds times, alternating; the best
+// of each is compared. Wall-clock and CPU times (the program's own, gbak's and the server's
+// work are not separable in CPU) are shown with the load average.
+#include "SettingsFiles.h"
+#include "TTestDatabase.h"
+#include "TempDir.h"
+#include "TestFiles.h"
+
+#include "app/TUpdater.h"
+#include "app/ufrmMain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QString LoadAverage() {
+  QFile f("/proc/loadavg");
+  return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 2) : QString("?");
+}
+
+// Rows in the fixture's package table and a notes table, and a wide table of text that does
+// not compress, until the database file holds about Megabytes.
+void Fill(const TTestDatabase& db, int megabytes) {
+  db.AddPatientNotes(200000);
+  const int rows = megabytes * 1024 * 10 / 28;  // about 2.8 KB a row with its share of the notes
+  db.RunIsql(QStringLiteral(
+                 "CREATE TABLE wide_rows (id INTEGER NOT NULL PRIMARY KEY, c1 VARCHAR(200), c2 VARCHAR(200),"
+                 " c3 VARCHAR(200), c4 VARCHAR(200), c5 VARCHAR(200), c6 VARCHAR(200), c7 VARCHAR(200),"
+                 " c8 VARCHAR(200), c9 VARCHAR(200), c10 VARCHAR(200));\nCOMMIT;\nSET TERM ^;\n"
+                 "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE s VARCHAR(190); BEGIN WHILE (i < %1) DO BEGIN"
+                 " s = uuid_to_char(gen_uuid()) || uuid_to_char(gen_uuid()) || uuid_to_char(gen_uuid()) ||"
+                 " uuid_to_char(gen_uuid()) || uuid_to_char(gen_uuid());"
+                 " INSERT INTO wide_rows VALUES (:i, '1' || :s, '2' || :s, '3' || :s, '4' || :s, '5' || :s, '6' || :s,"
+                 " '7' || :s, '8' || :s, '9' || :s, '0' || :s);"
+                 " IF (MOD(i, 4) = 0) THEN INSERT INTO user_updates VALUES (1000 + :i, 1, CURRENT_TIMESTAMP);"
+                 " i = i + 1; END END^\nSET TERM ;^\nCOMMIT;\n")
+                 .arg(rows));
+}
+
+double Seconds(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e9; }
+
+// Runs a tool with its standard output into OutputFile; its wall time in seconds.
+double RunTool(const QString& program, const QStringList& args, const QString& outputFile) {
+  QProcess p;
+  p.setStandardOutputFile(outputFile);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  QElapsedTimer t;
+  t.start();
+  p.start(program, args);
+  p.waitForFinished(-1);
+  const double s = Seconds(t);
+  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    std::fprintf(stderr, "%s failed; see %s\n", qPrintable(program), qPrintable(outputFile));
+    std::exit(2);
+  }
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TTestEnvironment env;
+  QApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+  const int megabytes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
+
+  TTestDatabase db;
+  if (!db.Ready()) {
+    std::fprintf(stderr, "no test database: %s\n", qPrintable(db.Problem()));
+    return 2;
+  }
+  std::printf("load average at start: %s\n", qPrintable(LoadAverage()));
+  QElapsedTimer fill;
+  fill.start();
+  Fill(db, megabytes);
+  const QString path = db.FilePath();
+  std::printf("database: %.1f MB (filled in %.1f s)\n", QFileInfo(path).size() / 1048576.0, Seconds(fill));
+  WriteFile(env.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(DatabaseSettings(db, env.File("common"))));
+
+  TfrmMain window;
+  if (auto* startup = window.findChild<QTimer*>("tStartup")) startup->stop();
+  window.show();
+  window.ToggleDetails();  // the log pane on screen, as a user watching the run has it
+  TUpdater& u = window.Updater();
+  u.RunStartup(false);
+  u.SetVerboseBackup(true);
+
+  const QString gbakBackup = db.Folder() + "/gbak.fbk", gbakDb = db.Folder() + "/gbak_restored.fdb";
+  const QString gbakOut = db.Folder() + "/gbak-output.txt", gbakCopy = db.Folder() + "/cp.copy";
+  const QStringList login{"-user", db.UserName(), "-password", db.Password()};
+  double progBackup = 1e9, progRestore = 1e9, toolBackup = 1e9, toolRestore = 1e9;
+  qsizetype lines = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const qsizetype before = u.LogLines().size();
+    QElapsedTimer t;
+    t.start();
+    u.BackupDatabase(true, false, QString());
+    progBackup = std::min(progBackup, Seconds(t));
+    lines = u.LogLines().size() - before;
+
+    const double cp = RunTool("cp", {path, gbakCopy}, gbakOut);
+    toolBackup = std::min(toolBackup, cp + RunTool("gbak", QStringList{"-b", "-v", "-se", "127.0.0.1:service_mgr", path,
+                                                                      gbakBackup} + login,
+                                                   gbakOut));
+    QFile::remove(gbakCopy);
+
+    t.start();
+    u.RestoreDatabase(true);
+    progRestore = std::min(progRestore, Seconds(t));
+
+    QFile::remove(gbakDb);
+    toolRestore = std::min(toolRestore, RunTool("gbak", QStringList{"-c", "-v", "-page_size", "8192", "-se",
+                                                                    "127.0.0.1:service_mgr", gbakBackup, gbakDb} + login,
+                                                gbakOut));
+    std::printf("round %d: backup %.2f s / %.2f s, restore %.2f s / %.2f s (load %s)\n", round + 1, progBackup,
+                toolBackup, progRestore, toolRestore, qPrintable(LoadAverage()));
+    std::fflush(stdout);
+  }
+  QFile::remove(gbakDb);
+  std::printf("run-log lines of one verbose backup: %lld\n", (long long)lines);
+  std::printf("backup:  program %.2f s, cp + gbak -b -v %.2f s, ratio %.3f\n", progBackup, toolBackup,
+              progBackup / toolBackup);
+  std::printf("restore: program %.2f s, gbak -c -v %.2f s, ratio %.3f\n", progRestore, toolRestore,
+              progRestore / toolRestore);
+  std::printf("target: both ratios <= 1.05; load average at end: %s\n", qPrintable(LoadAverage()));
+  return progBackup / toolBackup <= 1.05 && progRestore / toolRestore <= 1.05 ? 0 : 1;
+}
