@@ -44,10 +44,14 @@ TEST(CommandLine, ParsesVerbsAndRefusesWhatItDoesNotKnow) {
     SCOPED_TRACE(c.Args.join(' ').toStdString());
     const TParseResult r = ParseCommandLine(c.Args);
     EXPECT_EQ(r.Verb != nullptr, c.Runs);
-    if (!c.Runs) EXPECT_EQ(r.ExitCode, c.Exit);
+    if (!c.Runs) {
+      EXPECT_EQ(r.ExitCode, c.Exit);
+    }
     EXPECT_TRUE(r.Output.contains(c.OutputPart)) << r.Output.toStdString();
     EXPECT_TRUE(r.Error.contains(c.ErrorPart)) << r.Error.toStdString();
-    if (c.Exit == 2) EXPECT_TRUE(r.Output.isEmpty()) << "usage errors go to standard error only";
+    if (c.Exit == 2) {
+      EXPECT_TRUE(r.Output.isEmpty()) << "usage errors go to standard error only";
+    }
   }
   EXPECT_TRUE(ParseCommandLine({"status", "--no"}).Invocation.Has("no"));
   EXPECT_EQ(ParseCommandLine({"backup", "--file=/srv/db/a b.fbk"}).Invocation.Options.value("file"), "/srv/db/a b.fbk");

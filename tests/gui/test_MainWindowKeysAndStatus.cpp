@@ -156,8 +156,11 @@ TEST_F(MainWindowKeysTest, TheUpdateLineShowsWhereTheCheckStands) {
       };
       if (c.Fails && !startup) script.Answer(mrOk, "Error read XML data");  // the handler's error box
       if (startup) {
-        if (c.Fails) EXPECT_THROW(w.RunStartup(), Exception);
-        else w.RunStartup();
+        if (c.Fails) {
+          EXPECT_THROW(w.RunStartup(), Exception);
+        } else {
+          w.RunStartup();
+        }
       } else {
         w.Action("actCheck")->trigger();  // its error box comes from the handler's edge
       }
