@@ -76,6 +76,8 @@ inline constexpr const char* XmlReadErrorFmt = "Error read XML data from %s. Err
 // A parse error: the parser's description, then where it stopped.
 inline constexpr const char* XmlParseErrorFmt = "%s at line %d, column %d";
 inline constexpr const char* XmlSaveErrorFmt = "Cannot save file %s: %s";
+inline constexpr const char* XmlUnknownEncodingFmt =
+    "The document declares the encoding \"%s\", which this program does not read.";
 inline constexpr const char* InvalidIntegerFmt = "'%s' is not a valid integer value";
 inline constexpr const char* InvalidBooleanFmt = "'%s' is not a valid boolean value";
 inline constexpr const char* InvalidFloatFmt = "'%s' is not a valid floating point value";
