@@ -10,6 +10,7 @@ clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
   -I"$root/src" -I"$root/resources" \
   $(pkg-config --cflags Qt6Core zlib) \
   "$here/fuzz_zipfile.cpp" "$root/src/packages/TZipFile.cpp" "$root/src/libs/Format.cpp" \
+  "$root/src/platform/CodePage437.cpp" \
   $(pkg-config --libs Qt6Core zlib) \
   -o "$out/fuzz_zipfile"
 # Seed corpus: small archives from the real zip tool.
