@@ -34,7 +34,7 @@ QString Line(int i) {
 // Also gives the wall time of the first and the last tenth of the lines, which shows
 // whether a line costs more as the log grows.
 TCost TimeWriteLog(TfrmMain& window, int lines, double& first, double& last) {
-  window.StartLog();
+  window.Updater().StartLog();
   const double cpu = CpuMs(RUSAGE_SELF);
   QElapsedTimer timer;
   timer.start();
@@ -42,7 +42,7 @@ TCost TimeWriteLog(TfrmMain& window, int lines, double& first, double& last) {
   double mark = 0;
   for (int i = 0; i < lines; ++i) {
     if (i == lines - tenth) mark = timer.nsecsElapsed() / 1e6;
-    window.WriteLog(Line(i));
+    window.Updater().WriteLog(Line(i));
     if (i == tenth - 1) first = timer.nsecsElapsed() / 1e6;
   }
   TCost cost{timer.nsecsElapsed() / 1e6, CpuMs(RUSAGE_SELF) - cpu};

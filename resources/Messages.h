@@ -61,6 +61,11 @@ inline constexpr const char* NoUpdateAvailable = "No update is available.";
 inline constexpr const char* MetadataVersionFmt = "%d.%d";
 inline constexpr const char* CloseConfirmFmt = "Do you want to close %s?";
 inline constexpr const char* StartupErrorFmt = "Error: %s";
+// Commands whose operation is still to come say so in the run log.
+inline constexpr const char* NotAvailableYetFmt = "Not available yet: %s";
+inline constexpr const char* UpdateRunName = "Update run";
+inline constexpr const char* AttendedUpdateRunName = "Update run with confirmations";
+inline constexpr const char* ConnectedUsersName = "Connected users";
 inline constexpr const char* HelpMainPage = "Main Page";
 inline constexpr const char* PackageCacheFolderName = "Downloaded Packages";
 // Shown by About until the about box arrives: title, then "Version" and the build version.
@@ -154,6 +159,13 @@ inline constexpr const char* FbConversionFmt = "Cannot convert the value \"%s\" 
 inline constexpr const char* FbNullConversionFmt = "Cannot convert NULL to %s";
 inline constexpr const char* FbErrorCodeFmt = "Firebird error %d";
 inline constexpr const char* FbUnsupportedTypeFmt = "Unsupported Firebird column type %d";
+inline constexpr const char* FbAttachFailedFmt = "%s (while connecting to %s)";
+inline constexpr const char* FbServiceNoServer =
+    "The database services need the name of the database server (a database given as server:path)";
+inline constexpr const char* FbServiceParamTooLongFmt =
+    "Range check error: the service parameter \"%s\" is longer than 65535 bytes";
+inline constexpr const char* FbServiceBusy = "A database service request is still running on this connection";
+inline constexpr const char* FbServiceBadReply = "The database server's services manager sent an answer that cannot be read";
 // Connection and version probe
 inline constexpr const char* ServerVersionUnknown = "Unknown";
 inline constexpr const char* ConnectingFmt = "Connecting to %s using %s";
@@ -279,5 +291,58 @@ inline constexpr const char* UnpackPackageTrace = "UnpackPackage: Package=";
 inline constexpr const char* CannotCreateFolderFmt = "Cannot create folder \"%s\".";
 inline constexpr const char* TargetNotReplaceable =
     "It already exists and its path is not one the program may delete or replace.";
+
+// --- command line (hvupdate)
+inline constexpr const char* CliProgramName = "hvupdate";
+inline constexpr const char* CliVersionFmt = "%s (%s %s) %s";
+inline constexpr const char* CliUsage =
+    "Usage: hvupdate VERB [options]\n"
+    "       hvupdate --version | --help\n";
+inline constexpr const char* CliVerbsHeading = "Verbs:";
+inline constexpr const char* CliVerbHelpHint = "Run \"hvupdate VERB --help\" for a verb's options.";
+inline constexpr const char* CliVerbUsageFmt = "Usage: hvupdate %s [options]";
+inline constexpr const char* CliOptionsHeading = "Options:";
+inline constexpr const char* CliExitCodes =
+    "Exit codes:\n"
+    "  0  success (status: the installation is up to date)\n"
+    "  1  failure; the error is printed on standard error\n"
+    "  2  usage error\n"
+    "  3  status: the update server offers newer packages\n";
+inline constexpr const char* CliOptionHelp = "show this help";
+inline constexpr const char* CliOptionYes = "answer every question with yes (Yes, OK, Retry)";
+inline constexpr const char* CliOptionNo = "answer every question with no (No, Cancel, Abort)";
+inline constexpr const char* CliStatusSummary = "Check the installation and the update server, and show the version state";
+inline constexpr const char* CliStatusHelp =
+    "Runs the startup checks of the window program: settings file, database, connected users,\n"
+    "update server. Prints the run-log lines (the same run-log file is written) and a summary.";
+inline constexpr const char* CliUnknownVerbFmt = "Unknown verb \"%s\".";
+inline constexpr const char* CliUnknownOptionFmt = "Unknown option \"%s\" for %s.";
+inline constexpr const char* CliMissingValueFmt = "Option \"%s\" needs a value.";
+inline constexpr const char* CliUnexpectedArgumentFmt = "Unexpected argument \"%s\".";
+inline constexpr const char* CliNoVerb = "No verb given.";
+inline constexpr const char* CliConflictingOptions = "--yes and --no exclude each other.";
+inline constexpr const char* CliUsageHintFmt = "Run \"%s --help\" for help.";
+inline constexpr const char* CliQuestionRefusedFmt =
+    "A question needs an answer, and none can be given here: \"%s\". Run again with --yes or --no.";
+inline constexpr const char* CliDialogRefusedFmt = "The dialog \"%s\" needs an answer that the command line can not give.";
+inline constexpr const char* CliQuestionAnsweredFmt = "%s -> %s";
+inline constexpr const char* CliAnswerPromptFmt = "%s [%s] ";
+inline constexpr const char* CliPackageAvailable = "Package available on the server:";
+inline constexpr const char* CliServerMetadata = "Metadata version on the server:";
+inline constexpr const char* CliServerMessage = "Message from the server:";
+
+// --- script executor (statements of SQL scripts run as isql runs them)
+inline constexpr const char* FbTransactionActive = "The transaction is already active";
+inline constexpr const char* ScriptUnterminatedFmt =
+    "Expected end of statement, encountered end of file: the statement in line %d has no terminator \"%s\"";
+inline constexpr const char* ScriptBadTerminatorFmt =
+    "Invalid terminator \"%s\" in line %d: a terminator cannot contain -, *, /, ' or \"";
+inline constexpr const char* ScriptUnknownSetFmt = "Unknown command \"%s\" in line %d";
+inline constexpr const char* ScriptUnsupportedFmt = "The command \"%s\" in line %d cannot be run in an update script";
+inline constexpr const char* ScriptNulByteFmt = "The statement in line %d contains a NUL byte; the script file is damaged";
+inline constexpr const char* ScriptDialectFmt = "Invalid SQL dialect \"%s\" in line %d";
+inline constexpr const char* ScriptConnectNameFmt = "CONNECT in line %d names no database";
+inline constexpr const char* ScriptSetTransactionFmt =
+    "SET TRANSACTION in line %d follows statements that are not committed yet; put COMMIT before it";
 
 }  // namespace Msg

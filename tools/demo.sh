@@ -12,7 +12,7 @@ tools/install-deps.sh
 tools/firebird.sh
 build=${HV_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target halvera-webupdate update-server
+cmake --build "$build" -j"$(nproc)" --target halvera-webupdate hvupdate update-server
 
 set -a; . "${HV_FIREBIRD_ENV:-/tmp/hv-firebird.env}"; set +a
 

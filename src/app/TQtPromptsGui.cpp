@@ -1,7 +1,12 @@
 #include "app/TQtPromptsGui.h"
 
+#include "web/ufrmLogin.h"
+#include "web/ufrmNewVersion.h"
+
 #include <QDialog>
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -56,7 +61,23 @@ int TQtPrompts::MessageDlg(const QString& text, TMsgDlgType type, unsigned butto
   return (buttons & mbCancel) ? mrCancel : mrNone;
 }
 
-int TQtPrompts::ExecDialog(QDialog& dialog, const QString&) { return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel; }
+int TQtPrompts::Ask(TLoginRequest& request) {
+  TfrmLogin dialog;  // no owner: centred on the screen
+  dialog.eUser()->setText(request.User);
+  dialog.ePass()->setText(request.Password);
+  dialog.cbRemember()->setChecked(request.Remember);
+  if (dialog.exec() != QDialog::Accepted) return mrCancel;
+  request.User = dialog.eUser()->text();
+  request.Password = dialog.ePass()->text();
+  request.Remember = dialog.cbRemember()->isChecked();
+  return mrOk;
+}
+
+int TQtPrompts::Ask(TUpdateRequiredRequest& request) {
+  TfrmNewVersion dialog(FParent);
+  dialog.SetRequiredVersion(request.RequiredVersion);
+  return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel;
+}
 
 QString TQtPrompts::GetOpenFileName(const QString& title, const QString& folder, const QString& filter) {
   return QFileDialog::getOpenFileName(FParent, title, folder, filter);

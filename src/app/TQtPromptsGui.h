@@ -3,13 +3,14 @@
 
 class QWidget;
 
-// The real dialogs: QMessageBox, QDialog::exec, QFileDialog.
+// The real dialogs: QMessageBox, the program's forms, QFileDialog.
 class TQtPrompts : public TPrompts {
 public:
   explicit TQtPrompts(QWidget* parent = nullptr) : FParent(parent) {}
   int MessageDlg(const QString& text, TMsgDlgType type, unsigned buttons, TMsgDlgBtn defaultButton,
                  const QString& caption = QString()) override;
-  int ExecDialog(QDialog& dialog, const QString& name) override;
+  int Ask(TLoginRequest& request) override;
+  int Ask(TUpdateRequiredRequest& request) override;
   QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override;
   QString GetExistingDirectory(const QString& title, const QString& folder) override;
 

@@ -3,7 +3,7 @@
 #include "Messages.h"
 #include "app/InstallLogoGui.h"
 #include "app/TQtPromptsGui.h"
-#include "config/DataFolders.h"
+#include "packages/PackageFiles.h"
 #include "libs/Format.h"
 #include "libs/UtilitiesGui.h"
 #include "ui_TfrmMain.h"
@@ -12,7 +12,6 @@
 #include <BuildVersion.h>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -45,7 +44,13 @@ void BindButton(QPushButton* button, QAction* action) {
 }  // namespace
 
 TfrmMain::TfrmMain(QWidget* parent)
-    : QMainWindow(parent), FUi(std::make_unique<Ui::TfrmMain>()), FPrompts(std::make_unique<TQtPrompts>(this)) {
+    : TfrmMain([](TUpdaterView& view) { return std::make_unique<TUpdater>(view); }, parent) {}
+
+TfrmMain::TfrmMain(const TUpdaterFactory& makeUpdater, QWidget* parent)
+    : QMainWindow(parent),
+      FUi(std::make_unique<Ui::TfrmMain>()),
+      FPrompts(std::make_unique<TQtPrompts>(this)),
+      FUpdater(makeUpdater(*this)) {
   FUi->setupUi(this);
   SetUpTexts();
   SetUpImages();
@@ -65,12 +70,9 @@ TfrmMain::TfrmMain(QWidget* parent)
   LayOutNow();
   ToggleDetails();  // the log pane starts hidden
 
-  QDir().mkpath(GetUpdaterDataFolder() + Msg::LogFolderName);
   SetStage(0);
-  FLogLines.clear();
   FUi->eLogText->clear();
   FUi->pCurrentProgress->hide();
-  FCloseConfirmed = false;
 
   tIdle = new QTimer(this);
   tIdle->setObjectName(QStringLiteral("tIdle"));
@@ -171,16 +173,21 @@ void TfrmMain::SetUpActions() {
   auto guarded = [this](QAction* action, void (TfrmMain::*handler)()) {
     connect(action, &QAction::triggered, this, [this, handler] { RunGuarded(Prompts(), [this, handler] { (this->*handler)(); }); });
   };
-  guarded(u.actCheck, &TfrmMain::actCheckExecute);
-  guarded(u.actUpdate, &TfrmMain::actUpdateExecute);
-  guarded(u.actAttendedRun, &TfrmMain::actAttendedRunExecute);
-  guarded(u.actBackup, &TfrmMain::actBackupExecute);
-  guarded(u.actRestore, &TfrmMain::actRestoreExecute);
-  guarded(u.actBackupRestore, &TfrmMain::actBackupRestoreExecute);
-  guarded(u.actOnline, &TfrmMain::actOnlineExecute);
-  guarded(u.actShutdown, &TfrmMain::actShutdownExecute);
-  guarded(u.actResetPackage, &TfrmMain::actResetPackageExecute);
-  guarded(u.actClearCache, &TfrmMain::actClearCacheExecute);
+  auto command = [this](QAction* action, void (TUpdater::*operation)()) {
+    connect(action, &QAction::triggered, this,
+            [this, operation] { RunGuarded(Prompts(), [this, operation] { ((*FUpdater).*operation)(); }); });
+  };
+  command(u.actCheck, &TUpdater::Check);
+  connect(u.actUpdate, &QAction::triggered, this, [this] { RunGuarded(Prompts(), [this] { FUpdater->RunUpdate(true); }); });
+  connect(u.actAttendedRun, &QAction::triggered, this,
+          [this] { RunGuarded(Prompts(), [this] { FUpdater->RunUpdate(false); }); });
+  command(u.actBackup, &TUpdater::BackupDatabase);
+  command(u.actRestore, &TUpdater::RestoreDatabase);
+  command(u.actBackupRestore, &TUpdater::BackupRestoreCycle);
+  command(u.actOnline, &TUpdater::BringDatabaseOnline);
+  command(u.actShutdown, &TUpdater::ShutdownDatabase);
+  command(u.actResetPackage, &TUpdater::ResetPackageNumber);
+  command(u.actClearCache, &TUpdater::ClearCache);
   guarded(u.actProperties, &TfrmMain::actPropertiesExecute);
   guarded(u.actAbout, &TfrmMain::actAboutExecute);
   guarded(u.HelpContents, &TfrmMain::HelpContentsExecute);
@@ -234,38 +241,22 @@ void TfrmMain::SetUpImages() {
 
 void TfrmMain::UpdateActions() {
   auto& u = *FUi;
-  const bool idle = !Busy();
-  const bool work = FReady && idle;
-  const bool update = work && PackagesAvailable();
+  const TUpdater& updater = *FUpdater;
+  const bool idle = !updater.Busy();
+  const bool work = updater.Ready() && idle;
+  const bool update = work && updater.PackagesAvailable();
   for (QAction* a : {u.actCheck, u.actBackup, u.actRestore, u.actBackupRestore, u.actOnline, u.actShutdown,
                      u.actResetPackage})
     a->setEnabled(work);
   u.actUpdate->setEnabled(update);
   u.actAttendedRun->setEnabled(update);
-  u.actClearCache->setEnabled(idle && QFileInfo(GetUpdaterDataFolder() + Msg::PackageCacheFolderName).isDir());
+  u.actClearCache->setEnabled(idle && QFileInfo(PackageCacheFolder()).isDir());
   u.actProperties->setEnabled(idle);
   u.actExit->setEnabled(idle);
   for (QAction* a : {u.actAbout, u.HelpContents, u.actShowDetails, u.actShowBackRest}) a->setEnabled(true);
   u.actCopy->setEnabled(u.eLogText->textCursor().hasSelection());
   u.actSelectAll->setEnabled(!u.eLogText->document()->isEmpty());
 }
-
-void TfrmMain::SetReady(bool value) {
-  FReady = value;
-  UpdateActions();
-}
-
-void TfrmMain::SetUpdating(bool value) {
-  FUpdating = value;
-  UpdateActions();
-}
-
-void TfrmMain::SetServiceRunning(bool value) {
-  FServiceRunning = value;
-  UpdateActions();
-}
-
-void TfrmMain::ProcessMessages() { QCoreApplication::processEvents(); }
 
 void TfrmMain::tStartupTimer() {
   // Runs once, on the first tick after construction finished with the window on screen.
@@ -276,55 +267,22 @@ void TfrmMain::tStartupTimer() {
 
 void TfrmMain::tIdleTimer() {
   // A tick that comes while the last one still waits (database, error box) is skipped.
-  if (!FReady || Busy() || FIdleTickRunning) return;
+  if (!FUpdater->Ready() || FUpdater->Busy() || FIdleTickRunning) return;
   const QScopedValueRollback<bool> running(FIdleTickRunning, true);
-  FUsersConnected = CountConnectedUsers();
-  RefreshStatus(false);
+  FUpdater->RefreshUsers();
 }
 
 void TfrmMain::RunStartup() {
-  SetReady(false);  // before anything can process events, so no idle refresh or command overlaps
-  SetStage(0);
-  SetStage(1);
-  StartLog();
   try {
-    try {
-      StepStage();
-      LoadSettings();
-      StepStage();
-      RefreshStatus(false);
-      ProbeDatabase();
-      StepStage();
-      RefreshStatus(false);
-      CheckForUpdates();
-      StepStage();
-      SetReady(true);
-      CompleteStage();
-    } catch (...) {
-      RefreshStatus(false);
-      throw;
-    }
-    RefreshStatus(false);
-    if (FReady && !FServerMessage.trimmed().isEmpty() && PackagesAvailable())
-      Prompts().MessageDlg(FServerMessage, TMsgDlgType::mtWarning, mbOK, mbOK);
-  } catch (const TNewVersionException& e) {
-    WriteLog(Format(Msg::StartupErrorFmt, {e.Message()}), TLogColor::clRed);
-    FCloseConfirmed = true;  // the server demands a newer Updater: close without asking
-    close();
-  } catch (const std::exception& e) {
-    WriteLog(Format(Msg::StartupErrorFmt, {ExceptionMessage(e)}), TLogColor::clRed);
-    throw;
+    FUpdater->RunStartup();
+  } catch (const TNewVersionException&) {
+    close();  // the controller set CloseConfirmed: no question
   }
 }
 
-void TfrmMain::actCheckExecute() {
-  CheckForUpdates();
-  RefreshStatus(false);
-}
+bool TfrmMain::ShowSettingsDialog() { return false; }
 
-void TfrmMain::actUpdateExecute() { RunUpdate(true); }
-
-void TfrmMain::actAttendedRunExecute() { RunUpdate(false); }
+void TfrmMain::lblUsersConnectedClick() { FUpdater->ShowConnectedUsers(); }
 
 void TfrmMain::actPropertiesExecute() {
   if (ShowSettingsDialog()) RunStartup();
@@ -343,7 +301,7 @@ QString TfrmMain::HelpTopic() const {
 void TfrmMain::HelpContentsExecute() { ShowHelpSearch(HelpTopic()); }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  if (FCloseConfirmed) {
+  if (FUpdater->CloseConfirmed()) {
     event->accept();
     return;
   }
@@ -376,7 +334,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::MouseButtonRelease && watched == FUi->lblUsersConnected) {
     RunGuarded(Prompts(), [this] {
-      if (!Busy()) lblUsersConnectedClick();
+      if (!FUpdater->Busy()) lblUsersConnectedClick();
     });
     return true;
   }

@@ -1,4 +1,4 @@
-// Stage indicator, current-operation progress, status labels and the details pane.
+// Stage indicator, current-operation progress, status labels, run-log pane and the details pane.
 #include "app/LogColorsGui.h"
 #include "app/ufrmMain.h"
 
@@ -6,8 +6,12 @@
 #include "libs/Format.h"
 #include "ui_TfrmMain.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLayout>
+#include <QScrollBar>
+#include <QTextCursor>
 
 namespace {
 
@@ -93,12 +97,6 @@ void TfrmMain::ShowProgress(const QString& text, bool showBar, const QString& ca
     FUi->pbCurrent->setValue(std::clamp(position, 0, FUi->pbCurrent->maximum()));
     FUi->lProgressBarCaption->setText(caption.isEmpty() ? QString(Msg::ProgressCaption) : caption);
   }
-  ProcessMessages();
-}
-
-void TfrmMain::ShowProgressAndLog(const QString& text, bool showBar, const QString& caption, int position, int max) {
-  ShowProgress(text, showBar, caption, position, max);
-  WriteLog(text, TLogColor::clBlack);
 }
 
 void TfrmMain::HideProgress() {
@@ -106,37 +104,22 @@ void TfrmMain::HideProgress() {
   FUi->lProgressDetail->clear();
 }
 
-QString TfrmMain::EditionName(int index) {
-  switch (index) {
-    case 0: return Msg::EditionBasic;
-    case 1: return Msg::EditionCorvani;
-    default: return QString();
-  }
-}
-
-void TfrmMain::RefreshStatus(bool keepDetail) {
+void TfrmMain::StatusChanged(bool keepDetail) {
   auto& u = *FUi;
-  u.lHVFolder->setText(FCommonFolder);
-  u.lHVFolder->setToolTip(FCommonFolder);
-  u.lMedical->setText(PathEllipsis(ibDB.DBName(), u.lMedical->fontMetrics(), u.lMedical->width()));
-  u.lMedical->setToolTip(ibDB.DBName());
-  u.lUConnected->setText(Format("%d", {FUsersConnected}));
-  SetTextColor(u.lUConnected, FUsersConnected > 0 ? ColorOf(TLogColor::clRed) : palette().color(QPalette::WindowText));
-  u.lEdition->setText(EditionName(FEdition));
-  u.lPkg->setText(Format("%d", {FPackageNumber}));
-  u.lMeta->setText(Format(Msg::MetadataVersionFmt, {FMetadataMajor, FMetadataMinor}));
-  if (!keepDetail) {
-    QString detail;
-    if (PackagesAvailable())
-      detail = Format(Msg::AvailablePackageFmt,
-                      {FAvailablePackageNumber, FServerMetadataMajor, FServerMetadataMinor,
-                       FMetadataUpdateRequired ? QString(Msg::MetadataUpdateRequired) : QString()});
-    else
-      detail = Msg::NoUpdateAvailable;
-    u.lProgressDetail->setText(DisplayText(detail));
-  }
+  const TUpdater& updater = *FUpdater;
+  u.lHVFolder->setText(updater.CommonFolder());
+  u.lHVFolder->setToolTip(updater.CommonFolder());
+  const QString database = updater.DatabaseName();
+  u.lMedical->setText(PathEllipsis(database, u.lMedical->fontMetrics(), u.lMedical->width()));
+  u.lMedical->setToolTip(database);
+  const int users = updater.UsersConnected();
+  u.lUConnected->setText(Format("%d", {users}));
+  SetTextColor(u.lUConnected, users > 0 ? ColorOf(TLogColor::clRed) : palette().color(QPalette::WindowText));
+  u.lEdition->setText(TUpdater::EditionName(updater.Edition()));
+  u.lPkg->setText(Format("%d", {updater.PackageNumber()}));
+  u.lMeta->setText(Format(Msg::MetadataVersionFmt, {updater.MetadataMajor(), updater.MetadataMinor()}));
+  if (!keepDetail) u.lProgressDetail->setText(DisplayText(updater.StatusDetail()));
   UpdateActions();
-  ProcessMessages();
 }
 
 void TfrmMain::LayOutNow() {
@@ -177,4 +160,26 @@ void TfrmMain::ToggleDetails() {
   const int image = FDetailsHidden ? 1 : 0;
   FUi->actShowDetails->setData(image);
   FUi->actShowDetails->setIcon(ilMain.value(image));
+}
+
+void TfrmMain::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TfrmMain::LogStarted() {
+  FUi->eLogText->clear();
+  FUi->eLogText->setTextColor(ColorOf(TLogColor::clBlack));
+}
+
+void TfrmMain::LogLine(const QString& line, TLogColor color) {
+  QTextEdit* pane = FUi->eLogText;
+  QScrollBar* scroll = pane->verticalScrollBar();
+  // The pane follows new lines unless the user scrolled back to read.
+  const bool atEnd = scroll->value() == scroll->maximum();
+  QTextCursor cursor(pane->document());
+  cursor.movePosition(QTextCursor::End);
+  QTextCharFormat format;
+  format.setForeground(ColorOf(color));
+  if (!pane->document()->isEmpty()) cursor.insertBlock();
+  cursor.insertText(line, format);
+  pane->document()->documentLayout()->documentSize();  // finishes the layout, so the scroll range is current
+  if (atEnd) scroll->setValue(scroll->maximum());
 }

@@ -1,10 +1,9 @@
 #pragma once
+#include "libs/PromptRequests.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-class QDialog;
-class QWidget;
 
 // Kinds of message box, as the program names them.
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -31,7 +30,8 @@ enum TModalResult : int {
 };
 
 // Every message box, modal dialog and file dialog an operation opens goes through this
-// interface. The window owns the Qt implementation; tests install a scripted one.
+// interface, without widget types: each dialog is a typed request (PromptRequests.h).
+// The window has the Qt implementation, the command line a terminal one, tests a scripted one.
 class TPrompts {
 public:
   virtual ~TPrompts() = default;
@@ -41,8 +41,10 @@ public:
   virtual int MessageDlg(const QString& text, TMsgDlgType type, unsigned buttons,
                          TMsgDlgBtn defaultButton, const QString& caption = QString()) = 0;
 
-  // Runs a modal dialog (already set up by the caller); Name identifies it to test scripts.
-  virtual int ExecDialog(QDialog& dialog, const QString& name) = 0;
+  // The typed dialogs; each returns mrOk when answered (the request then holds the answer),
+  // else mrCancel.
+  virtual int Ask(TLoginRequest& request) = 0;
+  virtual int Ask(TUpdateRequiredRequest& request) = 0;
 
   // File and folder choosers; an empty result means cancelled.
   virtual QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) = 0;

@@ -1,7 +1,6 @@
 #include "web/ufrmLogin.h"
 
 #include "Messages.h"
-#include "config/DataFolders.h"
 #include "libs/Format.h"
 #include "ui_TfrmLogin.h"
 
@@ -9,8 +8,6 @@
 #include <QPainterPath>
 
 namespace {
-
-constexpr const char* kLoginFileName = "WebLogin.conf";
 
 // The dialog's picture: a padlock, drawn so it is sharp at any size.
 QPixmap DrawPadlock(int size) {
@@ -65,7 +62,4 @@ void TfrmLogin::FormCreate() {
   connect(FUi->btnLogin, &QPushButton::clicked, this, &QDialog::accept);
   connect(FUi->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
-
-  xmlLogin.SetFileName(GetUpdaterDataFolder() + QLatin1String(kLoginFileName));
-  xmlLogin.SetOwnerOnly(true);  // it holds a password
 }

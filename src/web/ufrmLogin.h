@@ -1,6 +1,4 @@
 #pragma once
-#include "config/TXMLConfig.h"
-
 #include <QDialog>
 #include <memory>
 
@@ -23,9 +21,6 @@ public:
   QLineEdit* eUser() const;
   QLineEdit* ePass() const;
   QCheckBox* cbRemember() const;
-
-  TXMLConfig xmlLogin;  // the remembered login (WebLogin.conf in the Updater's data folder)
-  TXMLConfig xmlUser;   // the server's answer
 
 private:
   void FormCreate();

@@ -15,9 +15,11 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -343,4 +345,39 @@ TEST_F(TestUpdateServer, AnswerFileDescribesTheServer) {
       EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
     }
   }
+}
+
+TEST_F(TestUpdateServer, RefusesAPortAnotherProgramListensOn) {
+  QTcpServer other;  // a program that is not a test update server
+  ASSERT_TRUE(other.listen(QHostAddress::LocalHost));
+  const struct {
+    const char* Name;
+    int Port;
+  } cases[] = {{"an earlier test update server", FServer.Port()}, {"another program", int(other.serverPort())}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string expected = "Test update server: cannot listen on 127.0.0.1:" + std::to_string(c.Port) +
+                                 ": Address already in use (another program listens on that port)";
+    TTestUpdateServer second;
+    try {
+      second.Start(c.Port);
+      ADD_FAILURE() << "started on a port in use";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), expected);
+    }
+    EXPECT_FALSE(second.IsRunning());
+
+    // The program says so and ends with a non-zero exit code instead of serving.
+    QProcess program;
+    program.start(HV_UPDATE_SERVER_PROGRAM, {"--port", QString::number(c.Port)});
+    ASSERT_TRUE(program.waitForFinished(15000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(program.readAllStandardOutput(), QByteArray()) << "it printed a URL";
+    EXPECT_EQ(program.readAllStandardError().toStdString(), "update-server: " + expected + "\n");
+  }
+  // The first server still answers every request alone.
+  FServer.ClearRequests();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Get("hvrelease.aspx").Status, 200);
+  EXPECT_EQ(FServer.Requests().size(), 5);
 }

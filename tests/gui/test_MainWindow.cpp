@@ -61,16 +61,16 @@ void Enter(TfrmMainTestAccess& w, TState state) {
     case TState::ReadyPackages:
     case TState::Updating:
     case TState::ServiceRunning:
-      w.OnCheckForUpdates = [&w, state] {
-        w.PackageNumber() = 5;
-        w.AvailablePackageNumber() = state == TState::ReadyNoPackages ? 5 : 7;
+      w.U().OnCheckForUpdates = [&w, state] {
+        w.U().PackageNumber() = 5;
+        w.U().AvailablePackageNumber() = state == TState::ReadyNoPackages ? 5 : 7;
       };
       w.RunStartup();
-      if (state == TState::Updating) w.SetUpdating(true);
-      if (state == TState::ServiceRunning) w.SetServiceRunning(true);
+      if (state == TState::Updating) w.U().SetUpdating(true);
+      if (state == TState::ServiceRunning) w.U().SetServiceRunning(true);
       break;
     case TState::FailedStart:
-      w.OnProbeDatabase = [] { throw Exception("Unable to complete network request to host \"db\""); };
+      w.U().OnProbeDatabase = [] { throw Exception("Unable to complete network request to host \"db\""); };
       EXPECT_THROW(w.RunStartup(), Exception);
       break;
   }
@@ -107,7 +107,7 @@ TEST_F(MainWindowTest, IdleTickPicksUpStateChangedElsewhere) {
   w.Script();
   Enter(w, TState::ReadyNoPackages);
   ASSERT_FALSE(w.Action("actUpdate")->isEnabled());
-  w.AvailablePackageNumber() = 9;  // as the update check would set it
+  w.U().AvailablePackageNumber() = 9;  // as the update check would set it
   EXPECT_TRUE(WaitUntil([&] { return w.Action("actUpdate")->isEnabled(); }, 1000));
   MakeCacheFolder();
   EXPECT_TRUE(WaitUntil([&] { return w.Action("actClearCache")->isEnabled(); }, 1000));
@@ -115,14 +115,29 @@ TEST_F(MainWindowTest, IdleTickPicksUpStateChangedElsewhere) {
   EXPECT_TRUE(w.Find<QPushButton>("btnStart")->isEnabled());
 }
 
+TEST_F(MainWindowTest, CommandsStillToComeSaySoInTheLogPane) {
+  TfrmMainTestAccess w;
+  w.Script();  // no question, no error box
+  Enter(w, TState::ReadyPackages);
+  w.Action("actBackup")->trigger();
+  EXPECT_TRUE(w.PaneLines().last().endsWith(" Not available yet: Backup database"));
+  EXPECT_EQ(w.PaneLineColor(w.PaneLines().size() - 1), kRed);
+  w.Action("actUpdate")->trigger();
+  EXPECT_TRUE(w.PaneLines().last().endsWith(" Not available yet: Update run"));
+  QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(w.Find<QLabel>("lblUsersConnected"), &click);
+  EXPECT_TRUE(w.PaneLines().last().endsWith(" Not available yet: Connected users"));
+}
+
 TEST_F(MainWindowTest, CloseIsRefusedWithoutAQuestionWhileBusy) {
   TfrmMainTestAccess w;
   w.Script();  // any question fails the test
   w.show();
-  w.SetUpdating(true);
+  w.U().SetUpdating(true);
   EXPECT_FALSE(w.close());
-  w.SetUpdating(false);
-  w.SetServiceRunning(true);
+  w.U().SetUpdating(false);
+  w.U().SetServiceRunning(true);
   EXPECT_FALSE(w.close());
   EXPECT_TRUE(w.isVisible());
 }
@@ -150,7 +165,7 @@ TEST_F(MainWindowTest, ConfirmedCloseDoesNotAsk) {
   TfrmMainTestAccess w;
   w.Script();
   w.show();
-  w.CloseConfirmed() = true;
+  w.U().CloseConfirmed() = true;
   EXPECT_TRUE(w.close());
 }
 
@@ -249,11 +264,11 @@ TEST_F(MainWindowTest, StatusShowsVersionsAndWhatIsAvailable) {
   };
   TfrmMainTestAccess w;
   for (const auto& c : cases) {
-    w.PackageNumber() = c.Installed;
-    w.AvailablePackageNumber() = c.Available;
-    w.ServerMetadataMajor() = c.Major;
-    w.ServerMetadataMinor() = c.Minor;
-    w.MetadataUpdateRequired() = c.Required;
+    w.U().PackageNumber() = c.Installed;
+    w.U().AvailablePackageNumber() = c.Available;
+    w.U().ServerMetadataMajor() = c.Major;
+    w.U().ServerMetadataMinor() = c.Minor;
+    w.U().MetadataUpdateRequired() = c.Required;
     w.RefreshStatus(false);
     EXPECT_EQ(w.Find<QLabel>("lProgressDetail")->text().split('\n'), c.Lines);
     EXPECT_EQ(w.Find<QLabel>("lPkg")->text(), QString::number(c.Installed));
@@ -263,10 +278,10 @@ TEST_F(MainWindowTest, StatusShowsVersionsAndWhatIsAvailable) {
   w.RefreshStatus(true);
   EXPECT_EQ(w.Find<QLabel>("lProgressDetail")->text(), "Downloading package 6");
 
-  w.UsersConnected() = 0;
+  w.U().UsersConnected() = 0;
   w.RefreshStatus(true);
   EXPECT_NE(TextColor(w.Find<QLabel>("lUConnected")), kRed);
-  w.UsersConnected() = 3;
+  w.U().UsersConnected() = 3;
   w.RefreshStatus(true);
   EXPECT_EQ(w.Find<QLabel>("lUConnected")->text(), "3");
   EXPECT_EQ(TextColor(w.Find<QLabel>("lUConnected")), kRed);
@@ -295,16 +310,16 @@ TEST_F(MainWindowTest, StartupRunsOnceFromTheTimerAfterConstruction) {
   TfrmMainTestAccess w;
   w.Script();
   w.QuietSteps();
-  EXPECT_EQ(w.LoadSettingsCalls, 0);
+  EXPECT_EQ(w.U().LoadSettingsCalls, 0);
   ProcessEventsFor(500);  // not on screen yet
-  EXPECT_EQ(w.LoadSettingsCalls, 0);
+  EXPECT_EQ(w.U().LoadSettingsCalls, 0);
   w.Start();
-  ASSERT_TRUE(WaitUntil([&] { return w.LoadSettingsCalls > 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return w.U().LoadSettingsCalls > 0; }));
   ProcessEventsFor(700);
-  EXPECT_EQ(w.LoadSettingsCalls, 1);
-  EXPECT_EQ(w.ProbeDatabaseCalls, 1);
-  EXPECT_EQ(w.CheckForUpdatesCalls, 1);
-  EXPECT_TRUE(w.Ready());
+  EXPECT_EQ(w.U().LoadSettingsCalls, 1);
+  EXPECT_EQ(w.U().ProbeDatabaseCalls, 1);
+  EXPECT_EQ(w.U().CheckForUpdatesCalls, 1);
+  EXPECT_TRUE(w.U().Ready());
   EXPECT_EQ(w.Bar(1)->value(), 4);
   EXPECT_EQ(TextColor(w.StageLabelOf(1)), kBlue);
   ASSERT_FALSE(w.PaneLines().isEmpty());
@@ -315,18 +330,18 @@ TEST_F(MainWindowTest, FailingStartupStepIsLoggedInRedAndShown) {
   TfrmMainTestAccess w;
   auto& script = w.Script();
   w.QuietSteps();
-  w.OnProbeDatabase = [] { throw Exception("Unable to complete network request to host \"db\""); };
+  w.U().OnProbeDatabase = [] { throw Exception("Unable to complete network request to host \"db\""); };
   script.Answer(mrOk, "Unable to complete network request to host \"db\"");
   w.Start();
   ASSERT_TRUE(WaitUntil([&] { return !script.Records().isEmpty(); }));
   EXPECT_EQ(script.Records()[0].Type, TMsgDlgType::mtError);
-  EXPECT_EQ(w.CheckForUpdatesCalls, 0);
-  EXPECT_FALSE(w.Ready());
+  EXPECT_EQ(w.U().CheckForUpdatesCalls, 0);
+  EXPECT_FALSE(w.U().Ready());
   const QStringList lines = w.PaneLines();
   ASSERT_GE(lines.size(), 2);
   EXPECT_TRUE(lines.last().endsWith(" Error: Unable to complete network request to host \"db\""));
   EXPECT_EQ(w.PaneLineColor(lines.size() - 1), kRed);
-  EXPECT_TRUE(w.LogLines().last().endsWith("Error: Unable to complete network request to host \"db\""));
+  EXPECT_TRUE(w.U().LogLines().last().endsWith("Error: Unable to complete network request to host \"db\""));
   EXPECT_TRUE(w.isVisible());
 }
 
@@ -334,7 +349,7 @@ TEST_F(MainWindowTest, NewerUpdaterDemandedClosesWithoutAsking) {
   TfrmMainTestAccess w;
   w.Script();  // neither a close question nor an error box may appear
   w.QuietSteps();
-  w.OnCheckForUpdates = [] { throw TNewVersionException("Update required"); };
+  w.U().OnCheckForUpdates = [] { throw TNewVersionException("Update required"); };
   w.Start();
   ASSERT_TRUE(WaitUntil([&] { return !w.isVisible(); }));
   EXPECT_TRUE(w.PaneLines().last().endsWith(" Error: Update required"));
@@ -358,10 +373,10 @@ TEST_F(MainWindowTest, ServerMessageOnlyAfterFullStartWithPackages) {
     TfrmMainTestAccess w;
     auto& script = w.Script();
     w.QuietSteps();
-    w.OnCheckForUpdates = [&] {
-      w.PackageNumber() = 5;
-      w.AvailablePackageNumber() = c.Available;
-      w.ServerMessage() = c.Message;
+    w.U().OnCheckForUpdates = [&] {
+      w.U().PackageNumber() = 5;
+      w.U().AvailablePackageNumber() = c.Available;
+      w.U().ServerMessage() = c.Message;
     };
     if (c.Shown) script.Answer(mrOk, c.Message);
     w.RunStartup();
@@ -378,21 +393,21 @@ TEST_F(MainWindowTest, SettingsAfterFailedStartRerunOnlyOnOk) {
   TfrmMainTestAccess w;
   auto& script = w.Script();
   w.QuietSteps();
-  w.OnLoadSettings = [] { throw Exception("Config file is not valid"); };
+  w.U().OnLoadSettings = [] { throw Exception("Config file is not valid"); };
   EXPECT_THROW(w.RunStartup(), Exception);
   ASSERT_TRUE(w.Action("actProperties")->isEnabled());
 
   w.OnShowSettingsDialog = [] { return false; };
   w.ExecuteProperties();
   EXPECT_EQ(w.SettingsDialogCalls, 1);
-  EXPECT_EQ(w.LoadSettingsCalls, 1);
-  EXPECT_FALSE(w.Ready());
+  EXPECT_EQ(w.U().LoadSettingsCalls, 1);
+  EXPECT_FALSE(w.U().Ready());
 
-  w.OnLoadSettings = [] {};
+  w.U().OnLoadSettings = [] {};
   w.OnShowSettingsDialog = [] { return true; };
   w.ExecuteProperties();
-  EXPECT_EQ(w.LoadSettingsCalls, 2);
-  EXPECT_TRUE(w.Ready());
+  EXPECT_EQ(w.U().LoadSettingsCalls, 2);
+  EXPECT_TRUE(w.U().Ready());
   EXPECT_EQ(script.Records().size(), 0);
 }
 
@@ -400,29 +415,29 @@ TEST_F(MainWindowTest, IdleTimerRecountsUsersOnlyWhenReadyAndIdle) {
   TfrmMainTestAccess w;
   w.Script();
   w.QuietSteps();
-  w.OnCountConnectedUsers = [] { return 3; };
+  w.U().OnCountConnectedUsers = [] { return 3; };
   w.IdleTick();
-  EXPECT_EQ(w.CountConnectedUsersCalls, 0);  // not started yet
+  EXPECT_EQ(w.U().CountConnectedUsersCalls, 0);  // not started yet
   w.RunStartup();
-  w.SetUpdating(true);
+  w.U().SetUpdating(true);
   w.IdleTick();
-  EXPECT_EQ(w.CountConnectedUsersCalls, 0);
-  w.SetUpdating(false);
-  w.SetServiceRunning(true);
+  EXPECT_EQ(w.U().CountConnectedUsersCalls, 0);
+  w.U().SetUpdating(false);
+  w.U().SetServiceRunning(true);
   w.IdleTick();
-  EXPECT_EQ(w.CountConnectedUsersCalls, 0);
-  w.SetServiceRunning(false);
+  EXPECT_EQ(w.U().CountConnectedUsersCalls, 0);
+  w.U().SetServiceRunning(false);
   w.IdleTick();
-  EXPECT_EQ(w.CountConnectedUsersCalls, 1);
+  EXPECT_EQ(w.U().CountConnectedUsersCalls, 1);
   EXPECT_EQ(w.Find<QLabel>("lUConnected")->text(), "3");
 
   // A tick arriving while the count still runs (events are processed meanwhile) is skipped.
-  w.OnCountConnectedUsers = [&w] {
+  w.U().OnCountConnectedUsers = [&w] {
     w.IdleTick();
     return 2;
   };
   w.IdleTick();
-  EXPECT_EQ(w.CountConnectedUsersCalls, 2);
+  EXPECT_EQ(w.U().CountConnectedUsersCalls, 2);
   EXPECT_EQ(w.Find<QLabel>("lUConnected")->text(), "2");
 }
 
@@ -443,10 +458,10 @@ TEST_F(MainWindowTest, MedicalDatabaseNameKeepsItsFileNameWhenShortened) {
   const QString shortName = "dbserver:/srv/db/medical.fdb";
   const QString longName =
       "dbserver.practice.example:/srv/firebird/databases/halvera/production/2026/archive/medical.fdb";
-  w.Database().SetDBName(shortName);
+  w.U().Database().SetDBName(shortName);
   w.RefreshStatus(true);
   EXPECT_EQ(w.Find<QLabel>("lMedical")->text(), shortName);
-  w.Database().SetDBName(longName);
+  w.U().Database().SetDBName(longName);
   w.RefreshStatus(true);
   const QString shown = w.Find<QLabel>("lMedical")->text();
   EXPECT_TRUE(shown.contains("...")) << shown.toStdString();
@@ -457,8 +472,8 @@ TEST_F(MainWindowTest, MedicalDatabaseNameKeepsItsFileNameWhenShortened) {
 
 TEST_F(MainWindowTest, CopyAndSelectAllWorkOnTheLog) {
   TfrmMainTestAccess w;
-  w.StartLog();
-  w.WriteLog("Downloading package 6");
+  w.U().StartLog();
+  w.U().WriteLog("Downloading package 6");
   w.UpdateActionsNow();
   EXPECT_TRUE(w.Action("actSelectAll")->isEnabled());
   EXPECT_FALSE(w.Action("actCopy")->isEnabled());

@@ -48,14 +48,14 @@ TEST_F(PackageWindowTest, UnpackPackagesBuildsThePackageListInOrderAndSkipsEmpty
        "updFiles/FU000145/app.bin"});
   PythonZip(CacheFolder() + "/hvpack_146.zip", {});
   Zip(src + "/147", CacheFolder() + "/hvpack_147.zip", {"updFiles/FU000147.upd"});
-  FWindow.PackageNumber() = 144;
-  FWindow.AvailablePackageNumber() = 147;
+  FWindow.U().PackageNumber() = 144;
+  FWindow.U().AvailablePackageNumber() = 147;
   const QString unpack = FEnv.File("~unpack");
   QDir().mkpath(unpack);
 
-  FWindow.UnpackPackages(unpack);
+  FWindow.U().UnpackPackages(unpack);
 
-  const TPackageList& packages = FWindow.Packages();
+  const TPackageList& packages = FWindow.U().Packages();
   ASSERT_EQ(packages.size(), 2u);
   EXPECT_EQ(packages[0]->Number, 145);
   EXPECT_EQ(packages[0]->DBUpdates, QStringList({"DB0000145"}));
@@ -74,15 +74,15 @@ TEST_F(PackageWindowTest, UnpackPackagesBuildsThePackageListInOrderAndSkipsEmpty
   EXPECT_EQ(FWindow.Bar(3)->value(), 3);
 
   // A later unpack starts a new list; a missing archive stops it with the file-open error.
-  FWindow.AvailablePackageNumber() = 148;
+  FWindow.U().AvailablePackageNumber() = 148;
   try {
-    FWindow.UnpackPackages(FEnv.File("~unpack2"));
+    FWindow.U().UnpackPackages(FEnv.File("~unpack2"));
     ADD_FAILURE() << "a missing archive was not reported";
   } catch (const Exception& e) {
     EXPECT_TRUE(e.Message().startsWith("Cannot open file \"" + CacheFolder() + "/hvpack_148.zip\". ")) << e.what();
   }
-  EXPECT_EQ(FWindow.Packages().size(), 2u);
-  EXPECT_EQ(FWindow.Packages()[1]->Number, 147);
+  EXPECT_EQ(FWindow.U().Packages().size(), 2u);
+  EXPECT_EQ(FWindow.U().Packages()[1]->Number, 147);
 }
 
 TEST_F(PackageWindowTest, CheckPackageJudgesAgainstTheDatabaseVersion) {
@@ -93,10 +93,10 @@ TEST_F(PackageWindowTest, CheckPackageJudgesAgainstTheDatabaseVersion) {
     bool Backup, Logout;
   } cases[] = {{7, 9, false, true}, {7, 10, false, false}};
   for (const auto& c : cases) {
-    FWindow.MetadataMajor() = c.Major;
-    FWindow.MetadataMinor() = c.Minor;
+    FWindow.U().MetadataMajor() = c.Major;
+    FWindow.U().MetadataMinor() = c.Minor;
     bool backup = true, logout = false;
-    FWindow.CheckPackage(unpack, "DB0000145", backup, logout);
+    FWindow.U().CheckPackage(unpack, "DB0000145", backup, logout);
     EXPECT_EQ(backup, c.Backup) << c.Major << "." << c.Minor;
     EXPECT_EQ(logout, c.Logout) << c.Major << "." << c.Minor;
   }
@@ -106,7 +106,7 @@ TEST_F(PackageWindowTest, ClearCacheDeclinedDeletesNothing) {
   WriteFile(CacheFolder() + "/hvpack_1.zip", "1");
   TScriptedPrompts& script = FWindow.Script();
   script.Answer(mrCancel);
-  FWindow.ExecuteClearCache();
+  FWindow.U().ClearCache();
   ASSERT_EQ(script.Records().size(), 1);
   EXPECT_EQ(script.Records()[0].Text,
             "This will clear all cached packages from this computer. Installed updates will not be deleted. Continue?");
@@ -123,7 +123,7 @@ TEST_F(PackageWindowTest, ClearCacheAcceptedDeletesTheCacheReportsItAndDisablesI
   ASSERT_TRUE(FWindow.Action("actClearCache")->isEnabled());
   TScriptedPrompts& script = FWindow.Script();
   script.Answer(mrOk).Answer(mrOk);
-  FWindow.ExecuteClearCache();
+  FWindow.U().ClearCache();
 
   EXPECT_FALSE(QFileInfo::exists(CacheFolder()));
   ASSERT_EQ(script.Records().size(), 2);
@@ -150,7 +150,7 @@ TEST_F(PackageWindowTest, ClearCacheThatCannotFinishSaysSoInsteadOfReportingSucc
   TScriptedPrompts& script = FWindow.Script();
   script.Answer(mrOk);
   try {
-    FWindow.ExecuteClearCache();
+    FWindow.U().ClearCache();
     ADD_FAILURE() << "an incomplete delete was reported as done";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(),

@@ -24,14 +24,14 @@ protected:
     TWindowDatabaseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     FWindow->Script();
-    FWindow->MetadataMajor() = 7;
-    FWindow->MetadataMinor() = 10;
-    FWindow->PackageNumber() = 145;
+    FWindow->U().MetadataMajor() = 7;
+    FWindow->U().MetadataMinor() = 10;
+    FWindow->U().PackageNumber() = 145;
   }
   void Report(int account = 4711) {
     if (!FServer.IsRunning()) FServer.Start();
-    FWindow->ServerURL() = FServer.BaseURL();
-    FWindow->ReportClientVersion(account);
+    FWindow->U().ServerURL() = FServer.BaseURL();
+    FWindow->U().ReportClientVersion(account);
   }
   QList<TRecordedRequest> Sent() const { return FServer.RequestsTo("/updateclientversion.aspx"); }
   static bool EndsWith(const QString& line, const QString& text) { return line.endsWith(" " + text); }
@@ -71,7 +71,7 @@ TEST_F(ReportClientVersionTest, SendsTheVersionsAfterTheInstallation) {
   EXPECT_TRUE(EndsWith(lines[1], "Information sent"));
   EXPECT_TRUE(FWindow->Find<QWidget>("pCurrentProgress")->isHidden());
   EXPECT_EQ(FWindow->ProgressDetail(), "");
-  EXPECT_FALSE(FWindow->Database().Connected());
+  EXPECT_FALSE(FWindow->U().Database().Connected());
 }
 
 TEST_F(ReportClientVersionTest, RefusalOrFailureIsOneRedLine) {
@@ -95,7 +95,7 @@ TEST_F(ReportClientVersionTest, RefusalOrFailureIsOneRedLine) {
     FServer.ClearFaults();
     FServer.SetReportAnswer({});
     c.Arrange(FServer);
-    FWindow->StartLog();
+    FWindow->U().StartLog();
     Report();
     const QStringList lines = FWindow->PaneLines();
     ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();  // header, progress line, error
@@ -116,9 +116,9 @@ TEST_F(ReportClientVersionTest, DatabaseReadErrorsArePassedOn) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "The table user_registered of the medical database holds no row");
   }
-  EXPECT_FALSE(FWindow->Database().Connected());
+  EXPECT_FALSE(FWindow->U().Database().Connected());
 
-  FWindow->Database().SetDBName(Db().ConnectionString() + ".missing");
+  FWindow->U().Database().SetDBName(Db().ConnectionString() + ".missing");
   try {
     Report();
     ADD_FAILURE() << "no error";

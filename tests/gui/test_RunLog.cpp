@@ -20,7 +20,7 @@ protected:
   void SetUp() override { QApplication::setQuitOnLastWindowClosed(false); }
   QString LogFolder() const { return GetUpdaterDataFolder() + "Application logs"; }
   QByteArray FileBytes(TfrmMainTestAccess& w) const {
-    QFile f(LogFolder() + "/" + w.LogFileName());
+    QFile f(LogFolder() + "/" + w.U().LogFileName());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
   // The file's lines; every line must end in CR LF.
@@ -37,20 +37,20 @@ protected:
 TEST_F(RunLogTest, FileIsNamedByTheStartTime) {
   TfrmMainTestAccess w;
   const QDateTime before = QDateTime::currentDateTime();
-  w.StartLog();
+  w.U().StartLog();
   const QDateTime after = QDateTime::currentDateTime();
   const QRegularExpression form(R"(^(\d{4}-\d\d-\d\d\+\d{6}\[\d{3}\])\.log$)");
-  auto m = form.match(w.LogFileName());
-  ASSERT_TRUE(m.hasMatch()) << w.LogFileName().toStdString();
+  auto m = form.match(w.U().LogFileName());
+  ASSERT_TRUE(m.hasMatch()) << w.U().LogFileName().toStdString();
   const QDateTime named = QDateTime::fromString(m.captured(1), "yyyy-MM-dd+HHmmss[zzz]");
   EXPECT_TRUE(named >= before.addMSecs(-1) && named <= after) << m.captured(1).toStdString();
-  EXPECT_TRUE(QFile::exists(LogFolder() + "/" + w.LogFileName()));
+  EXPECT_TRUE(QFile::exists(LogFolder() + "/" + w.U().LogFileName()));
 }
 
 TEST_F(RunLogTest, HeaderIsTheFirstLineOnScreenAndInTheFile) {
   TfrmMainTestAccess w;
-  w.StartLog();
-  w.WriteLog("Found valid Halvera folder \"/srv/hv\"", TLogColor::clGreen);
+  w.U().StartLog();
+  w.U().WriteLog("Found valid Halvera folder \"/srv/hv\"", TLogColor::clGreen);
   const QString header = QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat) +
                          ": Halvera Web Update (ver. 7.70)";
   const QStringList pane = w.PaneLines();
@@ -70,15 +70,15 @@ TEST_F(RunLogTest, HeaderIsTheFirstLineOnScreenAndInTheFile) {
 
 TEST_F(RunLogTest, LinesCarryTheirColourAndFileOnlyLinesStayOffScreen) {
   TfrmMainTestAccess w;
-  w.StartLog();
+  w.U().StartLog();
   const std::pair<TLogColor, QColor> colours[] = {
       {TLogColor::clBlack, QColor(0, 0, 0)},      {TLogColor::clRed, QColor(255, 0, 0)},
       {TLogColor::clGreen, QColor(0, 128, 0)},    {TLogColor::clBlue, QColor(0, 0, 255)},
       {TLogColor::clMaroon, QColor(128, 0, 0)},
   };
-  for (const auto& [color, rgb] : colours) w.WriteLog("line", color);
-  w.WriteLog("gbak: writing data for table PATIENTS", TLogColor::clGrayText, true);
-  w.WriteLog("Praxis Müller – Überweisung", TLogColor::clBlack);
+  for (const auto& [color, rgb] : colours) w.U().WriteLog("line", color);
+  w.U().WriteLog("gbak: writing data for table PATIENTS", TLogColor::clGrayText, true);
+  w.U().WriteLog("Praxis Müller – Überweisung", TLogColor::clBlack);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(w.PaneLineColor(1 + i), colours[i].second) << i;
 
   const QStringList pane = w.PaneLines();
@@ -92,8 +92,8 @@ TEST_F(RunLogTest, LinesCarryTheirColourAndFileOnlyLinesStayOffScreen) {
 
 TEST_F(RunLogTest, TraceWritesNothing) {
   TfrmMainTestAccess w;
-  w.StartLog();
-  w.Trace("UnpackPackage: Package=12");
+  w.U().StartLog();
+  w.U().Trace("UnpackPackage: Package=12");
   EXPECT_EQ(w.PaneLines().size(), 1);
   EXPECT_EQ(FileLines(w).size(), 1);
 }
@@ -101,15 +101,15 @@ TEST_F(RunLogTest, TraceWritesNothing) {
 TEST_F(RunLogTest, MissingFolderIsSilentAndTheFileIsCompletedLater) {
   TfrmMainTestAccess w;
   w.Script();  // no prompt may appear
-  w.StartLog();
+  w.U().StartLog();
   ASSERT_TRUE(QDir(LogFolder()).removeRecursively());
-  EXPECT_NO_THROW(w.WriteLog("Prepare download"));
-  EXPECT_NO_THROW(w.WriteLog("Downloading package 6", TLogColor::clRed));
+  EXPECT_NO_THROW(w.U().WriteLog("Prepare download"));
+  EXPECT_NO_THROW(w.U().WriteLog("Downloading package 6", TLogColor::clRed));
   EXPECT_EQ(w.PaneLines().size(), 3);
   EXPECT_FALSE(QDir(LogFolder()).exists());
 
   ASSERT_TRUE(QDir().mkpath(LogFolder()));
-  w.WriteLog("Downloading package 7");
+  w.U().WriteLog("Downloading package 7");
   const QStringList file = FileLines(w);
   ASSERT_EQ(file.size(), 4);
   EXPECT_TRUE(file[1].endsWith(" Prepare download"));
@@ -119,13 +119,13 @@ TEST_F(RunLogTest, MissingFolderIsSilentAndTheFileIsCompletedLater) {
 
 TEST_F(RunLogTest, FileChangedBehindTheLogIsWrittenWholeAgain) {
   TfrmMainTestAccess w;
-  w.StartLog();
-  w.WriteLog("first");
+  w.U().StartLog();
+  w.U().WriteLog("first");
   {
-    QFile f(LogFolder() + "/" + w.LogFileName());
+    QFile f(LogFolder() + "/" + w.U().LogFileName());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));  // emptied by someone else
   }
-  w.WriteLog("second");
+  w.U().WriteLog("second");
   const QStringList file = FileLines(w);
   ASSERT_EQ(file.size(), 3);
   EXPECT_TRUE(file[1].endsWith(" first"));
@@ -134,12 +134,12 @@ TEST_F(RunLogTest, FileChangedBehindTheLogIsWrittenWholeAgain) {
 
 TEST_F(RunLogTest, NewLogClearsThePaneAndLeavesTheOldFile) {
   TfrmMainTestAccess w;
-  w.StartLog();
-  w.WriteLog("old run");
-  const QString first = w.LogFileName();
+  w.U().StartLog();
+  w.U().WriteLog("old run");
+  const QString first = w.U().LogFileName();
   QThread::msleep(3);
-  w.StartLog();
-  EXPECT_NE(w.LogFileName(), first);
+  w.U().StartLog();
+  EXPECT_NE(w.U().LogFileName(), first);
   EXPECT_EQ(w.PaneLines().size(), 1);
   EXPECT_EQ(FileLines(w).size(), 1);
   QFile old(LogFolder() + "/" + first);

@@ -1,5 +1,8 @@
 #include "SettingsFiles.h"
 
+#include "TTestDatabase.h"
+#include "libs/AESCryptographic.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,4 +44,18 @@ QByteArray SettingsDocument(const TSettingsValues& v) {
 QString MakeCommonFolder(const QString& path) {
   WriteFile(path + QStringLiteral("/hvsetup.ini"), "[SYSTEM]\r\n");
   return path;
+}
+
+TSettingsValues DatabaseSettings(const TTestDatabase& db, const QString& commonFolder) {
+  TSettingsValues values;
+  values.CommonFolder = MakeCommonFolder(commonFolder);
+  values.DbServer = "127.0.0.1";
+  values.DbPath = QFileInfo(db.FilePath()).absolutePath();
+  values.Database = QFileInfo(db.FilePath()).fileName();
+  values.User = db.UserName();
+  values.Password = ScramblePasswordText(db.Password());
+  values.Charset = "WIN1252";
+  values.Dialect = "3";
+  values.Library = "gds32.dll";  // stands for the platform's client library
+  return values;
 }

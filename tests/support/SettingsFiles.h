@@ -25,6 +25,10 @@ struct TSettingsValues {
 };
 
 QByteArray SettingsDocument(const TSettingsValues& values);
+
+class TTestDatabase;
+// Settings that point at Db as its owner, with a fresh common folder at CommonFolder.
+TSettingsValues DatabaseSettings(const TTestDatabase& db, const QString& commonFolder);
 // A folder that passes as the product's common folder (it holds the marker file hvsetup.ini).
 // Returns its path without a trailing separator.
 QString MakeCommonFolder(const QString& path);

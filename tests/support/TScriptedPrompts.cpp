@@ -11,11 +11,6 @@ TScriptedPrompts& TScriptedPrompts::Answer(int result, const QString& textPart) 
   return *this;
 }
 
-TScriptedPrompts& TScriptedPrompts::AnswerDialog(const QString& name, std::function<int(QDialog&)> handler) {
-  FQueue.push_back(Step{"dialog", mrNone, name, std::move(handler), {}});
-  return *this;
-}
-
 TScriptedPrompts& TScriptedPrompts::AnswerPath(const QString& path) {
   FQueue.push_back(Step{"path", mrNone, {}, {}, path});
   return *this;
@@ -48,11 +43,16 @@ int TScriptedPrompts::MessageDlg(const QString& text, TMsgDlgType type, unsigned
   return step.Result;
 }
 
-int TScriptedPrompts::ExecDialog(QDialog& dialog, const QString& name) {
-  FRecords.append({"dialog", name, TMsgDlgType::mtCustom, 0, mbNone, {}});
+int TScriptedPrompts::AskDialog(const char* name, void* request) {
+  const QString dialog = QString::fromLatin1(name);
+  FRecords.append({"dialog", dialog, TMsgDlgType::mtCustom, 0, mbNone, {}});
   Step step;
-  if (!Take("dialog", name, step)) return mrCancel;
-  return step.Handler ? step.Handler(dialog) : mrCancel;
+  if (!Take("dialog", dialog, step)) return mrCancel;
+  if (step.TextPart != dialog) {
+    ADD_FAILURE() << "Expected the dialog " << step.TextPart.toStdString() << " but the program showed " << name;
+    return mrCancel;
+  }
+  return step.Handler ? step.Handler(request) : mrCancel;
 }
 
 QString TScriptedPrompts::GetOpenFileName(const QString& title, const QString&, const QString&) {

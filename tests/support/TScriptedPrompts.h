@@ -22,14 +22,21 @@ public:
   ~TScriptedPrompts() override;
   // The next message box is answered with Result; when TextPart is given, the box's text must contain it.
   TScriptedPrompts& Answer(int result, const QString& textPart = QString());
-  // The next modal dialog called Name is handled by Handler (fill its fields, return the result).
-  TScriptedPrompts& AnswerDialog(const QString& name, std::function<int(QDialog&)> handler);
+  // The next dialog must be a TRequest; Handler sees what it shows, fills in the answer and
+  // returns the result (mrOk, mrCancel).
+  template <class TRequest>
+  TScriptedPrompts& AnswerDialog(std::function<int(TRequest&)> handler) {
+    FQueue.push_back(Step{"dialog", mrNone, QString::fromLatin1(TRequest::Name),
+                          [handler](void* request) { return handler(*static_cast<TRequest*>(request)); }, {}});
+    return *this;
+  }
   // The next file or folder chooser returns Path.
   TScriptedPrompts& AnswerPath(const QString& path);
 
   int MessageDlg(const QString& text, TMsgDlgType type, unsigned buttons, TMsgDlgBtn defaultButton,
                  const QString& caption = QString()) override;
-  int ExecDialog(QDialog& dialog, const QString& name) override;
+  int Ask(TLoginRequest& request) override { return AskDialog(TLoginRequest::Name, &request); }
+  int Ask(TUpdateRequiredRequest& request) override { return AskDialog(TUpdateRequiredRequest::Name, &request); }
   QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override;
   QString GetExistingDirectory(const QString& title, const QString& folder) override;
 
@@ -43,10 +50,11 @@ private:
     QString Kind;
     int Result = mrNone;
     QString TextPart;
-    std::function<int(QDialog&)> Handler;
+    std::function<int(void*)> Handler;
     QString Path;
   };
   bool Take(const QString& kind, const QString& text, Step& step);
+  int AskDialog(const char* name, void* request);
   std::deque<Step> FQueue;
   QList<TPromptRecord> FRecords;
 };

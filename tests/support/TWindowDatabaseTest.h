@@ -13,7 +13,7 @@ protected:
     if (IsSkipped() || HasFatalFailure()) return;
     QApplication::setQuitOnLastWindowClosed(false);
     FWindow = std::make_unique<TfrmMainTestAccess>();
-    Db().Configure(FWindow->Database());
+    Db().Configure(FWindow->U().Database());
   }
   void TearDown() override {
     FWindow.reset();

@@ -4,7 +4,8 @@
 
 #include <QTextBlock>
 
-TfrmMainTestAccess::TfrmMainTestAccess() = default;
+TfrmMainTestAccess::TfrmMainTestAccess()
+    : TfrmMain([](TUpdaterView& view) { return std::make_unique<TTestUpdater>(view); }, nullptr) {}
 
 TScriptedPrompts& TfrmMainTestAccess::Script() {
   auto prompts = std::make_unique<TScriptedPrompts>();
@@ -14,10 +15,7 @@ TScriptedPrompts& TfrmMainTestAccess::Script() {
 }
 
 void TfrmMainTestAccess::QuietSteps() {
-  OnLoadSettings = [] {};
-  OnProbeDatabase = [] {};
-  OnCheckForUpdates = [] {};
-  OnCountConnectedUsers = [this] { return FUsersConnected; };
+  U().QuietSteps();
   OnShowSettingsDialog = [] { return false; };
 }
 
@@ -40,38 +38,7 @@ QColor TfrmMainTestAccess::PaneLineColor(int line) const {
   return it.atEnd() ? QColor() : it.fragment().charFormat().foreground().color();
 }
 
-void TfrmMainTestAccess::LoadSettings() {
-  ++LoadSettingsCalls;
-  OnLoadSettings ? OnLoadSettings() : TfrmMain::LoadSettings();
-}
-
-void TfrmMainTestAccess::ProbeDatabase() {
-  ++ProbeDatabaseCalls;
-  OnProbeDatabase ? OnProbeDatabase() : TfrmMain::ProbeDatabase();
-}
-
-void TfrmMainTestAccess::CheckForUpdates() {
-  ++CheckForUpdatesCalls;
-  OnCheckForUpdates ? OnCheckForUpdates() : TfrmMain::CheckForUpdates();
-}
-
-int TfrmMainTestAccess::CountConnectedUsers() {
-  ++CountConnectedUsersCalls;
-  return OnCountConnectedUsers ? OnCountConnectedUsers() : TfrmMain::CountConnectedUsers();
-}
-
 bool TfrmMainTestAccess::ShowSettingsDialog() {
   ++SettingsDialogCalls;
   return OnShowSettingsDialog ? OnShowSettingsDialog() : TfrmMain::ShowSettingsDialog();
-}
-
-QStringList TfrmMainTestAccess::LoggedTexts() const {
-  QStringList texts;
-  for (const TLogEntry& entry : Logged) texts << entry.Text;
-  return texts;
-}
-
-void TfrmMainTestAccess::WriteLog(const QString& text, TLogColor color, bool fileOnly) {
-  Logged.append({text, color});
-  TfrmMain::WriteLog(text, color, fileOnly);
 }

@@ -7,12 +7,41 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 const char* const XmlType = "text/xml; charset=utf-8";
+
+// Only SO_REUSEADDR: a port left in TIME_WAIT by an earlier run may be taken again, a port
+// another socket listens on may not. (The library's default adds SO_REUSEPORT, with which a
+// second server shares the port with a stale one and each answers part of the requests.)
+void ExclusivePortOptions(socket_t sock) {
+  int yes = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+// Why 127.0.0.1:port cannot be bound with those options: the system's text, or empty.
+std::string BindProblem(int port) {
+  const int sock = socket(AF_INET, SOCK_STREAM, 0);
+  if (sock < 0) return std::strerror(errno);
+  ExclusivePortOptions(sock);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  const bool bound = bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  const int error = errno;
+  close(sock);
+  return bound ? std::string() : std::strerror(error);
+}
 
 } // namespace
 
@@ -62,11 +91,16 @@ void TTestUpdateServer::StartServer(std::unique_ptr<httplib::Server> server, int
   server->Options(".*", handler);
   // Idle keep-alive connections hold a server thread; a short wait keeps Stop quick.
   server->set_keep_alive_timeout(1);
+  server->set_socket_options(ExclusivePortOptions);
 
   const int bound = port == 0 ? server->bind_to_any_port("127.0.0.1")
                               : (server->bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound <= 0)
-    throw std::runtime_error("Test update server: cannot listen on 127.0.0.1:" + std::to_string(port));
+  if (bound <= 0) {
+    const std::string reason = port == 0 ? std::string() : BindProblem(port);
+    throw std::runtime_error("Test update server: cannot listen on 127.0.0.1:" + std::to_string(port) +
+                             (reason.empty() ? std::string() : ": " + reason) +
+                             (reason == std::strerror(EADDRINUSE) ? " (another program listens on that port)" : ""));
+  }
   {
     std::lock_guard lock(FMutex);
     FStopping = false;

@@ -30,7 +30,8 @@ public:
   TTestUpdateServer(const TTestUpdateServer&) = delete;
   TTestUpdateServer& operator=(const TTestUpdateServer&) = delete;
 
-  // Listens on 127.0.0.1:port (0 picks a free port). Throws std::runtime_error on failure.
+  // Listens on 127.0.0.1:port (0 picks a free port). Throws std::runtime_error on failure,
+  // also when another program listens on that port already.
   void Start(int port = 0);
   // The same over TLS with the given PEM certificate and private key files.
   void StartTls(const QString& certFile, const QString& keyFile, int port = 0);

@@ -25,6 +25,15 @@ EFbError EFbError::FromStatus(const TFbClientLibrary& library, const ISC_STATUS*
                   static_cast<long>(status[1]), QString::fromLatin1(state, 5));
 }
 
+EFbError EFbError::FromAttachStatus(const TFbClientLibrary& library, const ISC_STATUS* status, const QString& target) {
+  const EFbError error = FromStatus(library, status);
+  return EFbError(FbAttachErrorText(error.Message(), target), error.SQLCode(), error.GdsCode(), error.SQLState());
+}
+
+QString FbAttachErrorText(const QString& serverMessage, const QString& target) {
+  return Format(Msg::FbAttachFailedFmt, {serverMessage, target});
+}
+
 void FbCheck(const TFbClientLibrary& library, const ISC_STATUS* status) {
   if (FbFailed(status)) throw EFbError::FromStatus(library, status);
 }

@@ -12,6 +12,9 @@ public:
       : Exception(std::move(message)), FSQLCode(sqlCode), FGdsCode(gdsCode), FSQLState(std::move(sqlState)) {}
   // Builds the error from a failed status vector.
   static EFbError FromStatus(const TFbClientLibrary& library, const ISC_STATUS* status);
+  // The same for a failed attachment: the server's message, then what was tried (the host
+  // and the database path or service), since the server's text often does not say.
+  static EFbError FromAttachStatus(const TFbClientLibrary& library, const ISC_STATUS* status, const QString& target);
 
   int SQLCode() const { return FSQLCode; }
   long GdsCode() const { return FGdsCode; }
@@ -29,3 +32,5 @@ inline bool FbFailed(const ISC_STATUS* status) { return status[0] == isc_arg_gds
 void FbCheck(const TFbClientLibrary& library, const ISC_STATUS* status);
 // The client library's text for a status vector: all pieces, or only the first.
 QString FbStatusText(const TFbClientLibrary& library, const ISC_STATUS* status, bool firstOnly = false);
+// An attachment's error text: the server's message and the connection string tried.
+QString FbAttachErrorText(const QString& serverMessage, const QString& target);

@@ -2,7 +2,6 @@
 #include "Messages.h"
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbClientLibrary.h"
-#include "database/fb/TFbParamBlock.h"
 #include "database/fb/TFbStatement.h"
 #include "database/fb/TFbTransaction.h"
 #include "libs/Exception.h"
@@ -32,6 +31,7 @@ QByteArray TFbDatabase::ParamBlock() const {
   if (!FConnectParams.RoleName.isEmpty()) dpb.AddString(isc_dpb_sql_role_name, FConnectParams.RoleName, "sql_role_name");
   if (!FConnectParams.CharSet.isEmpty()) dpb.AddString(isc_dpb_lc_ctype, FConnectParams.CharSet, "lc_ctype");
   dpb.AddInt(isc_dpb_sql_dialect, FSQLDialect);
+  dpb.AddConnectTimeout(FConnectParams.ConnectTimeout);
   return dpb.Bytes();
 }
 
@@ -43,7 +43,7 @@ void TFbDatabase::Open() {
   isc_db_handle handle = 0;
   const QByteArray name = FDBName.toUtf8();
   library.isc_attach_database(status, 0, name.constData(), &handle, static_cast<short>(dpb.size()), dpb.constData());
-  FbCheck(library, status);
+  if (FbFailed(status)) throw EFbError::FromAttachStatus(library, status, FDBName);
   FHandle = handle;
   ++FAttachment;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "database/fb/TFbParamBlock.h"
 #include "database/fb/TFbValue.h"
 #include "database/fb/TFbVersion.h"
 #include <QByteArray>
@@ -15,6 +16,9 @@ struct TFbConnectParams {
   QString Password;
   QString RoleName;  // sent only when not empty
   QString CharSet;   // connection character set (lc_ctype)
+  // Seconds to wait for the server's answer when attaching; 0 leaves the client library's
+  // own wait (about three minutes).
+  int ConnectTimeout = FbDefaultConnectTimeout;
 };
 
 // The program's connection to the medical database: where and how to attach, and the
@@ -37,9 +41,11 @@ public:
   void SetLibraryName(const QString& name) { FLibraryName = name; }
 
   // The parameter block Open sends: user, password, role (when not empty), character set
-  // (when not empty), SQL dialect. Raises ERangeError for a value over 255 bytes.
+  // (when not empty), SQL dialect, connect timeout (when above 0). Raises ERangeError for a
+  // value over 255 bytes.
   QByteArray ParamBlock() const;
-  // Attaches; no effect when already connected. Raises EFbError with the server's message.
+  // Attaches; no effect when already connected. Raises EFbError with the server's message
+  // followed by the database name tried.
   void Open();
   // Rolls back the transactions still active on it and detaches; no effect when closed.
   void Close();

@@ -61,7 +61,9 @@ void TFbStatement::RequirePrepared() const {
   if (!FPrepared) throw Exception(Msg::FbStatementNotPrepared);
 }
 
-void TFbStatement::Prepare(const QString& sql, int dialect) {
+void TFbStatement::Prepare(const QString& sql, int dialect) { PrepareBytes(sql.toUtf8(), dialect); }
+
+void TFbStatement::PrepareBytes(const QByteArray& text, int dialect) {
   auto& library = FDatabase.Library();
   ISC_STATUS_ARRAY status = {};
   Close();
@@ -74,7 +76,6 @@ void TFbStatement::Prepare(const QString& sql, int dialect) {
     FAttachment = FDatabase.AttachmentSerial();
   }
   AllocateSqlda(FSqldaBuffer, 16);
-  const QByteArray text = sql.toUtf8();
   library.isc_dsql_prepare(status, FTransaction.Handle(), &FHandle, 0, text.constData(),
                            static_cast<unsigned short>(dialect > 0 ? dialect : FDatabase.SQLDialect()), Sqlda(FSqldaBuffer));
   FbCheck(library, status);

@@ -20,6 +20,8 @@ public:
 
   // Prepares in the given SQL dialect (0: the database's).
   void Prepare(const QString& sql, int dialect = 0);
+  // The same with the statement's bytes as they stand, in the connection's character set.
+  void PrepareBytes(const QByteArray& sql, int dialect = 0);
   // The statement type of isc_info_sql_stmt_type (1 select, 2 insert, 5 DDL, 8 procedure...).
   int StatementType() const { return FType; }
   // Runs the statement; a SELECT opens its cursor, an EXECUTE PROCEDURE or a statement with

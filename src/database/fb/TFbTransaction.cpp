@@ -98,12 +98,24 @@ void TFbTransaction::Rollback() { End(FDatabase.Library().isc_rollback_transacti
 void TFbTransaction::CommitRetaining() { End(FDatabase.Library().isc_commit_retaining); }
 void TFbTransaction::RollbackRetaining() { End(FDatabase.Library().isc_rollback_retaining); }
 
-void TFbTransaction::ExecuteImmediate(const QString& sql, int dialect) {
+void TFbTransaction::ExecuteImmediate(const QString& sql, int dialect) { ExecuteImmediateBytes(sql.toUtf8(), dialect); }
+
+void TFbTransaction::ExecuteImmediateBytes(const QByteArray& sql, int dialect) {
   if (!Active()) throw Exception(Msg::FbTransactionNotActive);
   auto& library = FDatabase.Library();
   ISC_STATUS_ARRAY status = {};
-  const QByteArray text = sql.toUtf8();
-  library.isc_dsql_execute_immediate(status, FDatabase.Handle(), &FHandle, 0, text.constData(),
+  library.isc_dsql_execute_immediate(status, FDatabase.Handle(), &FHandle, 0, sql.constData(),
+                                     static_cast<unsigned short>(dialect > 0 ? dialect : FDatabase.SQLDialect()), nullptr);
+  FbCheck(library, status);
+}
+
+void TFbTransaction::StartWith(const QByteArray& setTransaction, int dialect) {
+  if (Active()) throw Exception(Msg::FbTransactionActive);
+  FDatabase.RequireConnected();
+  auto& library = FDatabase.Library();
+  ISC_STATUS_ARRAY status = {};
+  // With a zero handle the statement starts a transaction and hands back its handle.
+  library.isc_dsql_execute_immediate(status, FDatabase.Handle(), &FHandle, 0, setTransaction.constData(),
                                      static_cast<unsigned short>(dialect > 0 ? dialect : FDatabase.SQLDialect()), nullptr);
   FbCheck(library, status);
 }

@@ -34,6 +34,12 @@ public:
   // Runs one statement that returns no rows (DDL, DML, EXECUTE BLOCK) in this transaction,
   // in the given SQL dialect (0: the database's).
   void ExecuteImmediate(const QString& sql, int dialect = 0);
+  // The same with the statement's bytes as they stand (a script's text reaches the server
+  // unchanged, in the connection's character set).
+  void ExecuteImmediateBytes(const QByteArray& sql, int dialect = 0);
+  // Starts the transaction by a SET TRANSACTION statement instead of the parameter block;
+  // the next Start uses the parameter block again.
+  void StartWith(const QByteArray& setTransaction, int dialect = 0);
 
 private:
   friend class TFbDatabase;

@@ -2,17 +2,15 @@
 #include "TScriptedPrompts.h"
 #include "TTestUpdateServer.h"
 #include "TempDir.h"
-#include "TfrmMainTestAccess.h"
+#include "TRecordingView.h"
 
 #include "libs/Exception.h"
 #include "libs/THttpClient.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -31,17 +29,16 @@ QByteArray CachedBytes(int n) { return "cached archive " + QByteArray::number(n)
 class PackageDownloadTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    QApplication::setQuitOnLastWindowClosed(false);
     // Temporary folders of the run go where the test can see them.
     FOldTmp = qgetenv("TMPDIR");
     QDir().mkpath(FEnv.File("tmp"));
     qputenv("TMPDIR", FEnv.File("tmp").toUtf8());
     FServer.SetPackageFolder(FEnv.File("server"));
     FServer.Start();
-    FWindow.QuietSteps();
-    FWindow.DownloadURL() = FServer.BaseURL() + "hvrelease/";
-    FWindow.PackageNumber() = 144;
-    FWindow.AvailablePackageNumber() = 147;
+    FUpdater.QuietSteps();
+    FUpdater.DownloadURL() = FServer.BaseURL() + "hvrelease/";
+    FUpdater.PackageNumber() = 144;
+    FUpdater.AvailablePackageNumber() = 147;
     for (int n = 145; n <= 147; ++n) ServePackage("kq4_mvt", n);
   }
   void TearDown() override { qputenv("TMPDIR", FOldTmp); }
@@ -60,7 +57,7 @@ protected:
   // The run log's lines without their time stamps, among those that start with "Package ".
   QStringList PackageLines() const {
     QStringList out;
-    for (const QString& line : FWindow.PaneLines()) {
+    for (const QString& line : FUpdater.PaneLines()) {
       const int at = line.indexOf(" Package ");
       if (at >= 0) out << line.mid(at + 1);
     }
@@ -71,28 +68,28 @@ protected:
   TTestEnvironment FEnv;
   QByteArray FOldTmp;
   TTestUpdateServer FServer;
-  TfrmMainTestAccess FWindow;
+  TRecordedUpdater FUpdater;
 };
 
 TEST_F(PackageDownloadTest, UnattendedRunDownloadsEverythingAndOverwritesCachedPackagesWithoutAsking) {
   Cache(145);
   Cache(146);
-  FWindow.Script();  // any question fails the test
-  FWindow.DownloadPackages(true);
+  FUpdater.Script();  // any question fails the test
+  FUpdater.DownloadPackages(true);
 
   for (int n = 145; n <= 147; ++n) EXPECT_EQ(ReadFile(Cached(n)), ServerBytes(n)) << n;
   EXPECT_EQ(PackageLines(), QStringList({"Package 145 exists, overwriting", "Package 146 exists, overwriting"}));
-  const QStringList lines = FWindow.PaneLines();
+  const QStringList lines = FUpdater.PaneLines();
   for (const char* text : {"Prepare download", "Downloading package 145", "Saving package 147 (hvpack_147.zip)"})
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.endsWith(QString(" ") + text); }))
         << text;
   ASSERT_EQ(FServer.Requests().size(), 3);
   EXPECT_EQ(FServer.Requests()[0].Path, "/hvrelease/kq4_mvt/hvpack_145.zip");
-  EXPECT_EQ(FWindow.CurrentStage(), 2);
-  EXPECT_EQ(FWindow.Bar(2)->maximum(), 3);
-  EXPECT_EQ(FWindow.Bar(2)->value(), 3);
-  EXPECT_EQ(FWindow.CopySource(), "hvpack_147.zip");
-  EXPECT_EQ(FWindow.CopyTarget(), Cached(147));
+  EXPECT_EQ(FUpdater.Recorded().CurrentStage, 2);
+  EXPECT_EQ(FUpdater.Recorded().StageMax[2], 3);
+  EXPECT_EQ(FUpdater.Recorded().StageValue[2], 3);
+  EXPECT_EQ(FUpdater.CopySource(), "hvpack_147.zip");
+  EXPECT_EQ(FUpdater.CopyTarget(), Cached(147));
   EXPECT_TRUE(TempFolderEmpty());
   // Only the archives: no partial or temporary file is left in the cache.
   EXPECT_EQ(QDir(FEnv.UpdaterDataFolder() + "Downloaded Packages").entryList(QDir::Files | QDir::Hidden),
@@ -119,12 +116,12 @@ TEST_F(PackageDownloadTest, AttendedRunAsksPerCachedPackageAndHonoursToAllAnswer
     SCOPED_TRACE(c.Name);
     QDir(FEnv.UpdaterDataFolder() + "Downloaded Packages").removeRecursively();
     FServer.ClearRequests();
-    FWindow.LogPane()->clear();
+    FUpdater.Recorded().Lines.clear();
     for (int n : c.Cached) Cache(n);
-    TScriptedPrompts& script = FWindow.Script();
+    TScriptedPrompts& script = FUpdater.Script();
     for (int answer : c.Answers) script.Answer(answer);
 
-    FWindow.DownloadPackages(false);
+    FUpdater.DownloadPackages(false);
 
     ASSERT_EQ(script.Records().size(), c.Answers.size());
     for (int i = 0; i < c.Answers.size(); ++i) {
@@ -148,15 +145,15 @@ TEST_F(PackageDownloadTest, EditionChoosesTheServerFolder) {
     const char* Folder;
     const char* DownloadFolder;
   } cases[] = {{1, "quorvel", "hvrelease/"}, {0, "kq4_mvt", "hvrelease/"}, {2, "kq4_mvt", "hvrelease"}};
-  FWindow.AvailablePackageNumber() = 145;
+  FUpdater.AvailablePackageNumber() = 145;
   ServePackage("quorvel", 145);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Edition);
     QDir(FEnv.UpdaterDataFolder() + "Downloaded Packages").removeRecursively();
     FServer.ClearRequests();
-    FWindow.Edition() = c.Edition;
-    FWindow.DownloadURL() = FServer.BaseURL() + c.DownloadFolder;  // the "/" is added when missing
-    FWindow.DownloadPackages(true);
+    FUpdater.Edition() = c.Edition;
+    FUpdater.DownloadURL() = FServer.BaseURL() + c.DownloadFolder;  // the "/" is added when missing
+    FUpdater.DownloadPackages(true);
     ASSERT_EQ(FServer.Requests().size(), 1);
     EXPECT_EQ(FServer.Requests()[0].Path, QByteArray("/hvrelease/") + c.Folder + "/hvpack_145.zip");
     EXPECT_EQ(FServer.Requests()[0].Status, 200);
@@ -171,17 +168,16 @@ TEST_F(PackageDownloadTest, MoveIntoTheCacheCrossesFileSystemsWithCopyProgress) 
       a.st_dev == b.st_dev)
     GTEST_SKIP() << "no second file system to move across";
   qputenv("TMPDIR", shm.path().toUtf8());
-  FWindow.AvailablePackageNumber() = 145;
+  FUpdater.AvailablePackageNumber() = 145;
   QList<QStringList> copySteps;
-  auto* bar = FWindow.Find<QProgressBar>("pbCurrent");
-  QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
-    const QString detail = FWindow.Find<QLabel>("lProgressDetail")->text();
-    if (detail.startsWith("Copying") && FWindow.Find<QLabel>("lProgressBarCaption")->text() == "Copy")
-      copySteps << QStringList{detail, QString::number(value),
-                               QString::number(bar->maximum())};
-  });
+  TRecordingView& view = FUpdater.Recorded();
+  view.OnProgress = [&] {
+    if (view.ProgressText.startsWith("Copying") && view.ProgressCaption == "Copy")
+      copySteps << QStringList{view.ProgressText, QString::number(view.ProgressPosition),
+                               QString::number(view.ProgressMax)};
+  };
 
-  FWindow.DownloadPackages(true);
+  FUpdater.DownloadPackages(true);
 
   EXPECT_EQ(ReadFile(Cached(145)), ServerBytes(145));
   ASSERT_FALSE(copySteps.isEmpty());
@@ -194,7 +190,7 @@ TEST_F(PackageDownloadTest, MoveIntoTheCacheCrossesFileSystemsWithCopyProgress) 
 TEST_F(PackageDownloadTest, FailedTransferKeepsEarlierPackagesAndLeavesNoHalfFile) {
   FServer.SetFault("/hvrelease/kq4_mvt/hvpack_146.zip", TFault::HttpStatus(404));
   try {
-    FWindow.DownloadPackages(true);
+    FUpdater.DownloadPackages(true);
     ADD_FAILURE() << "a missing package was not reported";
   } catch (const Exception& e) {
     EXPECT_TRUE(e.Message().startsWith("Error downloading URL: " + FServer.BaseURL() + "hvrelease/kq4_mvt/hvpack_146.zip"))
@@ -212,7 +208,7 @@ TEST_F(PackageDownloadTest, TransferCutShortNeverReachesTheCache) {
   FServer.SetFault("/hvrelease/kq4_mvt/hvpack_145.zip", TFault::Stall(100));
   const int oldTimeout = THttpClient::DefaultStallTimeout();
   THttpClient::SetDefaultStallTimeout(300);
-  EXPECT_THROW(FWindow.DownloadPackages(true), Exception);
+  EXPECT_THROW(FUpdater.DownloadPackages(true), Exception);
   THttpClient::SetDefaultStallTimeout(oldTimeout);
   EXPECT_FALSE(QFileInfo::exists(Cached(145)));
   EXPECT_TRUE(TempFolderEmpty());

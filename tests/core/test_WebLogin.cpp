@@ -4,20 +4,16 @@
 #include "TTestCertificate.h"
 #include "TTestUpdateServer.h"
 #include "TempDir.h"
-#include "TfrmMainTestAccess.h"
+#include "TRecordingView.h"
 
 #include "config/DataFolders.h"
 #include "config/TXMLConfig.h"
 #include "libs/AESCryptographic.h"
 #include "libs/Exception.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QDialog>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QGroupBox>
-#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,27 +32,23 @@ struct TSeen {
 class WebLoginTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    QApplication::setQuitOnLastWindowClosed(false);
     ASSERT_TRUE(QDir().mkpath(GetUpdaterDataFolder()));
     FServer.AddAccount({"admin", "secret", QString("2"), QString("4711")});
     FServer.Start();
-    FWindow = std::make_unique<TfrmMainTestAccess>();
-    FPrompts = &FWindow->Script();
+    FUpdater = std::make_unique<TRecordedUpdater>();
+    FPrompts = &FUpdater->Script();
   }
   // Queues one showing of the dialog: records what it showed, then acts as Step says.
   void Expect(const TLoginStep& step, TSeen* seen = nullptr) {
-    FPrompts->AnswerDialog("TfrmLogin", [step, seen](QDialog& d) {
-      auto* user = d.findChild<QLineEdit*>("eUser");
-      auto* pass = d.findChild<QLineEdit*>("ePass");
-      auto* remember = d.findChild<QCheckBox*>("cbRemember");
-      if (seen) *seen = {user->text(), pass->text(), remember->isChecked()};
-      user->setText(step.User);
-      pass->setText(step.Password);
-      remember->setChecked(step.Remember);
+    FPrompts->AnswerDialog<TLoginRequest>([step, seen](TLoginRequest& request) {
+      if (seen) *seen = {request.User, request.Password, request.Remember};
+      request.User = step.User;
+      request.Password = step.Password;
+      request.Remember = step.Remember;
       return step.Result;
     });
   }
-  int Login() { return FWindow->WebLogin(FServer.BaseURL()); }
+  int Login() { return FUpdater->WebLogin(FServer.BaseURL()); }
   QString LoginFile() const { return GetUpdaterDataFolder() + "WebLogin.conf"; }
   // A key of the remembered login; an empty element reads as "".
   QString Stored(const QString& key) const {
@@ -68,20 +60,14 @@ protected:
 
   TTestEnvironment FEnv;
   TTestUpdateServer FServer;
-  std::unique_ptr<TfrmMainTestAccess> FWindow;
+  std::unique_ptr<TRecordedUpdater> FUpdater;
   TScriptedPrompts* FPrompts = nullptr;
 };
 
 }  // namespace
 
-TEST_F(WebLoginTest, DialogTexts) {
-  FPrompts->AnswerDialog("TfrmLogin", [](QDialog& d) {
-    EXPECT_EQ(d.windowTitle(), "Login");
-    EXPECT_EQ(d.findChild<QGroupBox*>("gbLogin")->title(), "Logging to Halvera web site");
-    EXPECT_EQ(d.findChild<QCheckBox*>("cbRemember")->text(), "&Remember this information");
-    EXPECT_EQ(d.findChild<QLineEdit*>("ePass")->echoMode(), QLineEdit::Password);
-    return int(mrCancel);
-  });
+TEST_F(WebLoginTest, CancelledLoginAsksNothingAndWritesNothing) {
+  Expect({"admin", "secret", true, mrCancel});
   EXPECT_EQ(Login(), 0);
   EXPECT_TRUE(FServer.Requests().isEmpty());
   EXPECT_FALSE(QFile::exists(LoginFile())) << "a cancelled dialog writes nothing";

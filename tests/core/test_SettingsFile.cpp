@@ -1,15 +1,15 @@
-// Reading and creating the settings file WebUpdate.conf at the start of the window.
+// Reading and creating the settings file WebUpdate.conf at the start.
 #include "SettingsFiles.h"
 #include "TScriptedPrompts.h"
 #include "TempDir.h"
-#include "TfrmMainTestAccess.h"
+#include "TRecordingView.h"
 
 #include "config/DataFolders.h"
 #include "config/TXMLConfig.h"
 #include "libs/AESCryptographic.h"
 #include "libs/Exception.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +18,7 @@
 
 namespace {
 
-using TEntry = TfrmMainTestAccess::TLogEntry;
+using TEntry = TTestUpdater::TLogEntry;
 
 // The permission bits as the file system keeps them (root's access rights would hide them).
 unsigned ModeOf(const QString& fileName) {
@@ -34,7 +34,6 @@ QByteArray ReadBytes(const QString& fileName) {
 class SettingsFileTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    QApplication::setQuitOnLastWindowClosed(false);
     FCommon = MakeCommonFolder(FEnv.File("common"));
   }
   QString SettingsFile() const { return FEnv.UpdaterDataFolder() + "WebUpdate.conf"; }
@@ -58,7 +57,7 @@ protected:
   // Loads the settings and returns the error message, or "" when they loaded.
   QString Load() {
     try {
-      FWindow.LoadSettingsNow();
+      FUpdater.LoadSettingsNow();
       return QString();
     } catch (const Exception& e) {
       return e.Message();
@@ -67,7 +66,7 @@ protected:
 
   TTestEnvironment FEnv;
   QString FCommon;
-  TfrmMainTestAccess FWindow;
+  TRecordedUpdater FUpdater;
 };
 
 TEST_F(SettingsFileTest, FirstStartCreatesTheFileFromTheLegacyIni) {
@@ -85,10 +84,10 @@ TEST_F(SettingsFileTest, FirstStartCreatesTheFileFromTheLegacyIni) {
       {"Found valid Halvera folder \"" + FCommon + "/\"", TLogColor::clGreen},
       {"The Firebird backup will use server services.", TLogColor::clBlack},
   };
-  ASSERT_EQ(FWindow.Logged.size(), expectedLog.size()) << FWindow.LoggedTexts().join('\n').toStdString();
+  ASSERT_EQ(FUpdater.Logged.size(), expectedLog.size()) << FUpdater.LoggedTexts().join('\n').toStdString();
   for (int i = 0; i < expectedLog.size(); ++i) {
-    EXPECT_EQ(FWindow.Logged[i].Text, expectedLog[i].Text);
-    EXPECT_EQ(FWindow.Logged[i].Color, expectedLog[i].Color) << i;
+    EXPECT_EQ(FUpdater.Logged[i].Text, expectedLog[i].Text);
+    EXPECT_EQ(FUpdater.Logged[i].Color, expectedLog[i].Color) << i;
   }
 
   // "quillbar" scrambled byte by byte (XOR 0xD6), each byte a Windows-1252 character.
@@ -124,17 +123,17 @@ TEST_F(SettingsFileTest, FirstStartCreatesTheFileFromTheLegacyIni) {
   EXPECT_EQ(ReadBytes(file).toStdString(), expected.toStdString());
   EXPECT_EQ(ModeOf(file), 0600u);
 
-  // What the window took from it.
-  EXPECT_EQ(FWindow.Database().DBName(), "db.practice.lan:/srv/firebird/data/MEDICAL.FDB");
-  EXPECT_EQ(FWindow.Database().ConnectParams().UserName, "SYSDBA");
-  EXPECT_EQ(FWindow.Database().ConnectParams().Password, "quillbar");
-  EXPECT_EQ(FWindow.Database().ConnectParams().CharSet, "WIN1252");
-  EXPECT_EQ(FWindow.Database().SQLDialect(), 3);
-  EXPECT_EQ(FWindow.Database().LibraryName(), "libfbclient.so.2");
-  EXPECT_EQ(FWindow.CheckURL(), "https://update.halvera.example/hvrelease.aspx");
-  EXPECT_EQ(FWindow.DownloadURL(), "https://update.halvera.example/hvrelease/");
-  EXPECT_EQ(FWindow.CommonFolder(), FCommon + "/");
-  EXPECT_FALSE(FWindow.SkipNonExistingScriptCommands());
+  // What the controller took from it.
+  EXPECT_EQ(FUpdater.Database().DBName(), "db.practice.lan:/srv/firebird/data/MEDICAL.FDB");
+  EXPECT_EQ(FUpdater.Database().ConnectParams().UserName, "SYSDBA");
+  EXPECT_EQ(FUpdater.Database().ConnectParams().Password, "quillbar");
+  EXPECT_EQ(FUpdater.Database().ConnectParams().CharSet, "WIN1252");
+  EXPECT_EQ(FUpdater.Database().SQLDialect(), 3);
+  EXPECT_EQ(FUpdater.Database().LibraryName(), "libfbclient.so.2");
+  EXPECT_EQ(FUpdater.CheckURL(), "https://update.halvera.example/hvrelease.aspx");
+  EXPECT_EQ(FUpdater.DownloadURL(), "https://update.halvera.example/hvrelease/");
+  EXPECT_EQ(FUpdater.CommonFolder(), FCommon + "/");
+  EXPECT_FALSE(FUpdater.SkipNonExistingScriptCommands());
   EXPECT_TRUE(QFileInfo(FCommon + "/updates").isDir());
   EXPECT_TRUE(QDir(FCommon + "/updates").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty())
       << "the write test leaves nothing behind";
@@ -147,10 +146,10 @@ TEST_F(SettingsFileTest, WithoutInstallRecordTheLegacyIniOfTheCurrentFolderSeeds
   const QString error = Load();
   QDir::setCurrent(before);
   ASSERT_EQ(error, "");
-  EXPECT_EQ(FWindow.CommonFolder(), FCommon + "/");
-  EXPECT_EQ(FWindow.Database().DBName(), "db.practice.lan:/srv/firebird/data/MEDICAL.FDB");
+  EXPECT_EQ(FUpdater.CommonFolder(), FCommon + "/");
+  EXPECT_EQ(FUpdater.Database().DBName(), "db.practice.lan:/srv/firebird/data/MEDICAL.FDB");
   // No registry value for Firebird: the written folder is the root alone.
-  EXPECT_EQ(FWindow.FirebirdFolder(), "/");
+  EXPECT_EQ(FUpdater.FirebirdFolder(), "/");
 }
 
 TEST_F(SettingsFileTest, ResetMarkerRecreatesTheFileWithDefaults) {
@@ -163,24 +162,24 @@ TEST_F(SettingsFileTest, ResetMarkerRecreatesTheFileWithDefaults) {
 
   ASSERT_EQ(Load(), "");
 
-  ASSERT_GE(FWindow.Logged.size(), 3);
-  EXPECT_EQ(FWindow.Logged[0].Text, "Application setting resetting to default values");
-  EXPECT_EQ(FWindow.Logged[0].Color, TLogColor::clGreen);
-  EXPECT_EQ(FWindow.Logged[1].Text, "Config file " + SettingsFile() + " does not exist. Creating.");
-  EXPECT_EQ(FWindow.Logged[1].Color, TLogColor::clRed);
-  EXPECT_EQ(FWindow.Logged[2].Text, "Reading config file " + SettingsFile());
+  ASSERT_GE(FUpdater.Logged.size(), 3);
+  EXPECT_EQ(FUpdater.Logged[0].Text, "Application setting resetting to default values");
+  EXPECT_EQ(FUpdater.Logged[0].Color, TLogColor::clGreen);
+  EXPECT_EQ(FUpdater.Logged[1].Text, "Config file " + SettingsFile() + " does not exist. Creating.");
+  EXPECT_EQ(FUpdater.Logged[1].Color, TLogColor::clRed);
+  EXPECT_EQ(FUpdater.Logged[2].Text, "Reading config file " + SettingsFile());
   EXPECT_FALSE(QFileInfo::exists(ResetMarker()));
   EXPECT_TRUE(ReadBytes(SettingsFile()).contains("<download>hvrelease</download>"));
-  EXPECT_EQ(FWindow.DownloadURL(), "https://update.halvera.example/hvrelease/");
+  EXPECT_EQ(FUpdater.DownloadURL(), "https://update.halvera.example/hvrelease/");
   EXPECT_EQ(ModeOf(SettingsFile()), 0600u) << "the rewritten file is its owner's only";
 }
 
 TEST_F(SettingsFileTest, AnExistingFileIsReadAsItIs) {
   WriteSettings({});
   ASSERT_EQ(Load(), "");
-  ASSERT_FALSE(FWindow.Logged.isEmpty());
-  EXPECT_EQ(FWindow.Logged[0].Text, "Reading config file " + SettingsFile());
-  EXPECT_EQ(FWindow.CheckURL(), "https://updates.example/hvrelease.aspx");
+  ASSERT_FALSE(FUpdater.Logged.isEmpty());
+  EXPECT_EQ(FUpdater.Logged[0].Text, "Reading config file " + SettingsFile());
+  EXPECT_EQ(FUpdater.CheckURL(), "https://updates.example/hvrelease.aspx");
 }
 
 TEST_F(SettingsFileTest, FailuresEndTheLoadWithTheirMessage) {
@@ -230,9 +229,9 @@ TEST_F(SettingsFileTest, FailuresEndTheLoadWithTheirMessage) {
     c.Prepare(values, common);
     const QString file = env.UpdaterDataFolder() + "WebUpdate.conf";
     WriteFile(file, SettingsDocument(values));
-    TfrmMainTestAccess window;
+    TRecordedUpdater updater;
     try {
-      window.LoadSettingsNow();
+      updater.LoadSettingsNow();
       ADD_FAILURE() << "loaded";
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), c.Message(common, file));
@@ -252,22 +251,22 @@ TEST_F(SettingsFileTest, ConnectionIsAppliedBeforeTheCommonFolderIsChecked) {
   values.DbServer = "dbhost";
   WriteSettings(values);
   EXPECT_NE(Load(), "");
-  EXPECT_EQ(FWindow.Database().DBName(), "dbhost:/srv/db/medical.fdb");
+  EXPECT_EQ(FUpdater.Database().DBName(), "dbhost:/srv/db/medical.fdb");
 }
 
 TEST_F(SettingsFileTest, StartStopsAtInvalidCommonFolderBeforeTheProbe) {
   TSettingsValues values;
   values.CommonFolder = FEnv.File("nowhere");
   WriteSettings(values);
-  FWindow.Script();
-  FWindow.OnProbeDatabase = [] {};
-  FWindow.OnCheckForUpdates = [] {};
-  EXPECT_THROW(FWindow.RunStartup(), Exception);
-  EXPECT_EQ(FWindow.ProbeDatabaseCalls, 0);
-  ASSERT_FALSE(FWindow.Logged.isEmpty());
-  EXPECT_EQ(FWindow.Logged.last().Text, "Error: Folder \"" + FEnv.File("nowhere") + "\" is not valid Halvera folder");
-  EXPECT_EQ(FWindow.Logged.last().Color, TLogColor::clRed);
-  EXPECT_FALSE(FWindow.Ready());
+  FUpdater.Script();
+  FUpdater.OnProbeDatabase = [] {};
+  FUpdater.OnCheckForUpdates = [] {};
+  EXPECT_THROW(FUpdater.RunStartup(), Exception);
+  EXPECT_EQ(FUpdater.ProbeDatabaseCalls, 0);
+  ASSERT_FALSE(FUpdater.Logged.isEmpty());
+  EXPECT_EQ(FUpdater.Logged.last().Text, "Error: Folder \"" + FEnv.File("nowhere") + "\" is not valid Halvera folder");
+  EXPECT_EQ(FUpdater.Logged.last().Color, TLogColor::clRed);
+  EXPECT_FALSE(FUpdater.Ready());
 }
 
 TEST_F(SettingsFileTest, DatabasePathGetsTheSeparatorItsFormAsksFor) {
@@ -287,8 +286,8 @@ TEST_F(SettingsFileTest, DatabasePathGetsTheSeparatorItsFormAsksFor) {
     values.DbPath = c.Path;
     WriteSettings(values);
     ASSERT_EQ(Load(), "");
-    EXPECT_EQ(FWindow.DBParameters().Path, c.Expected);
-    EXPECT_EQ(FWindow.Database().DBName(), c.DBName);
+    EXPECT_EQ(FUpdater.DBParameters().Path, c.Expected);
+    EXPECT_EQ(FUpdater.Database().DBName(), c.DBName);
   }
 }
 
@@ -306,9 +305,9 @@ TEST_F(SettingsFileTest, DownloadNameGivesCheckAndDownloadAddresses) {
     values.Download = c.Download;
     WriteSettings(values);
     ASSERT_EQ(Load(), "");
-    EXPECT_EQ(FWindow.ServerURL(), "https://updates.example/");
-    EXPECT_EQ(FWindow.CheckURL(), c.Check);
-    EXPECT_EQ(FWindow.DownloadURL(), c.Base);
+    EXPECT_EQ(FUpdater.ServerURL(), "https://updates.example/");
+    EXPECT_EQ(FUpdater.CheckURL(), c.Check);
+    EXPECT_EQ(FUpdater.DownloadURL(), c.Base);
   }
 }
 
@@ -322,12 +321,12 @@ TEST_F(SettingsFileTest, MissingKeysTakeTheirDefaults) {
   values.Library = QString();
   WriteSettings(values);
   ASSERT_EQ(Load(), "");
-  EXPECT_TRUE(FWindow.SkipNonExistingScriptCommands());
-  EXPECT_FALSE(FWindow.CheckEmptyFiles());
-  EXPECT_FALSE(FWindow.UseGbak());
-  EXPECT_EQ(FWindow.Database().ConnectParams().CharSet, "NONE");
-  EXPECT_EQ(FWindow.Database().SQLDialect(), 1);
-  EXPECT_EQ(FWindow.Database().LibraryName(), "gds32.dll");
+  EXPECT_TRUE(FUpdater.SkipNonExistingScriptCommands());
+  EXPECT_FALSE(FUpdater.CheckEmptyFiles());
+  EXPECT_FALSE(FUpdater.UseGbak());
+  EXPECT_EQ(FUpdater.Database().ConnectParams().CharSet, "NONE");
+  EXPECT_EQ(FUpdater.Database().SQLDialect(), 1);
+  EXPECT_EQ(FUpdater.Database().LibraryName(), "gds32.dll");
 }
 
 TEST_F(SettingsFileTest, UseGbakFindsTheBackupProgram) {
@@ -337,9 +336,9 @@ TEST_F(SettingsFileTest, UseGbakFindsTheBackupProgram) {
   WriteFile(values.Firebird + "/bin/gbak", "#!/bin/sh\n");
   WriteSettings(values);
   ASSERT_EQ(Load(), "");
-  ASSERT_FALSE(FWindow.Logged.isEmpty());
-  EXPECT_EQ(FWindow.Logged.last().Text, "Found the Firebird installation in folder \"" + values.Firebird + "\"");
-  EXPECT_EQ(FWindow.Logged.last().Color, TLogColor::clGreen);
+  ASSERT_FALSE(FUpdater.Logged.isEmpty());
+  EXPECT_EQ(FUpdater.Logged.last().Text, "Found the Firebird installation in folder \"" + values.Firebird + "\"");
+  EXPECT_EQ(FUpdater.Logged.last().Color, TLogColor::clGreen);
 }
 
 TEST_F(SettingsFileTest, PasswordSurvivesTheFileInTheWindowsCodePage) {
@@ -357,15 +356,15 @@ TEST_F(SettingsFileTest, PasswordSurvivesTheFileInTheWindowsCodePage) {
     config.EndWrite();
   }
   ASSERT_EQ(Load(), "");
-  EXPECT_EQ(FWindow.DBParameters().Password, plain);
-  EXPECT_EQ(FWindow.Database().ConnectParams().Password, plain);
+  EXPECT_EQ(FUpdater.DBParameters().Password, plain);
+  EXPECT_EQ(FUpdater.Database().ConnectParams().Password, plain);
 
   // As the Windows program writes it: 0x80 0x83 0x9F are the characters € ƒ Ÿ in its file.
   TSettingsValues windows;
   windows.Password = QStringLiteral("\u20AC\u0192\u0178");
   WriteSettings(windows);
   ASSERT_EQ(Load(), "");
-  EXPECT_EQ(FWindow.DBParameters().Password, "VUI");
+  EXPECT_EQ(FUpdater.DBParameters().Password, "VUI");
 }
 
 }  // namespace

@@ -1,38 +1,35 @@
-// The update check against the test update server, through the main window.
+// The update check against the test update server, through the controller.
 #include "ScopedEnv.h"
 #include "TScriptedPrompts.h"
 #include "TTestCertificate.h"
 #include "TTestUpdateServer.h"
 #include "TempDir.h"
-#include "TfrmMainTestAccess.h"
+#include "TRecordingView.h"
 
 #include "config/DataFolders.h"
 #include "libs/Exception.h"
 #include "web/TNewVersionException.h"
 
-#include <QApplication>
-#include <QDialog>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
 
-const QColor kRed(255, 0, 0);
-const QColor kGreen(0, 128, 0);
-const QColor kBlack(0, 0, 0);
+constexpr TLogColor kRed = TLogColor::clRed;
+constexpr TLogColor kGreen = TLogColor::clGreen;
+constexpr TLogColor kBlack = TLogColor::clBlack;
 
 class UpdateCheckTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    QApplication::setQuitOnLastWindowClosed(false);
     ASSERT_TRUE(QDir().mkpath(GetUpdaterDataFolder()));
   }
-  // A window that asks FServer, with installed package 5 and metadata 2.14.
-  std::unique_ptr<TfrmMainTestAccess> Window() {
+  // A controller that asks FServer, with installed package 5 and metadata 2.14.
+  std::unique_ptr<TRecordedUpdater> Checker() {
     if (!FServer.IsRunning()) FServer.Start();
-    auto w = std::make_unique<TfrmMainTestAccess>();
+    auto w = std::make_unique<TRecordedUpdater>();
     w->Script();
     w->ServerURL() = FServer.BaseURL();
     w->CheckURL() = FServer.BaseURL() + "hvrelease.aspx";
@@ -41,7 +38,7 @@ protected:
     w->MetadataMinor() = 14;
     return w;
   }
-  TScriptedPrompts& Prompts(TfrmMainTestAccess& w) { return static_cast<TScriptedPrompts&>(w.Prompts()); }
+  TScriptedPrompts& Prompts(TRecordedUpdater& w) { return w.Scripted(); }
   static TCheckAnswer Answer(const QString& exever, const QString& current = "5", const QString& metadata = "2.014") {
     TCheckAnswer a;
     a.ExeVer = exever;
@@ -50,7 +47,7 @@ protected:
     return a;
   }
   // The index of the pane line that reads Text after its time, -1 when there is none.
-  static int LineOf(TfrmMainTestAccess& w, const QString& text) {
+  static int LineOf(TRecordedUpdater& w, const QString& text) {
     const QStringList lines = w.PaneLines();
     for (int i = 0; i < lines.size(); ++i)
       if (lines[i].endsWith(" " + text)) return i;
@@ -67,20 +64,22 @@ protected:
   TTestUpdateServer FServer;
 };
 
-// What the "Update required" dialog showed.
+// What the "Update required" dialog was asked to show.
 struct TShownDialog {
   bool Shown = false;
-  QString Title, Caption, Url;
+  double Version = 0;
 };
 
-std::function<int(QDialog&)> Capture(TShownDialog& shown) {
-  return [&shown](QDialog& d) {
+std::function<int(TUpdateRequiredRequest&)> Capture(TShownDialog& shown) {
+  return [&shown](TUpdateRequiredRequest& request) {
     shown.Shown = true;
-    shown.Title = d.windowTitle();
-    shown.Caption = d.findChild<QLabel*>("lCaption")->text();
-    shown.Url = d.findChild<QLabel*>("lURL")->text();
+    shown.Version = request.RequiredVersion;
     return int(mrOk);
   };
+}
+
+std::function<int(TUpdateRequiredRequest&)> Confirm() {
+  return [](TUpdateRequiredRequest&) { return int(mrOk); };
 }
 
 }  // namespace
@@ -100,10 +99,10 @@ TEST_F(UpdateCheckTest, VersionGateDecidesByTheAnswersNumbers) {
     TCheckAnswer answer = Answer(c.ExeVer, "7", c.Language == QString("1033") ? "2.015" : "2,015");
     answer.Language = c.Language;
     FServer.SetCheckAnswer(0, answer);
-    auto w = Window();
+    auto w = Checker();
     TShownDialog shown;
     if (c.Outdated) {
-      Prompts(*w).AnswerDialog("TfrmNewVersion", Capture(shown));
+      Prompts(*w).AnswerDialog(Capture(shown));
       try {
         w->CheckNow();
         ADD_FAILURE() << "no error";
@@ -111,12 +110,7 @@ TEST_F(UpdateCheckTest, VersionGateDecidesByTheAnswersNumbers) {
         EXPECT_EQ(e.Message(), QString("Outdated version 7.7, upgrade to %1 is required.").arg(c.Shown));
       }
       EXPECT_TRUE(shown.Shown);
-      EXPECT_EQ(shown.Title, "Update required");
-      EXPECT_EQ(shown.Caption, QString("In order to install Halvera updates, a new version %1 of Web Update is "
-                                       "required. Please download and restart Web Update program.\n\nClick on the "
-                                       "URL link below to begin the download.").arg(c.Shown));
-      EXPECT_EQ(shown.Url, "https://www.halvera.example/Downloads/Update/" +
-                               QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+      EXPECT_EQ(QString::number(shown.Version, 'f', 1), c.Shown);
       EXPECT_TRUE(w->CloseConfirmed());
       EXPECT_EQ(w->AvailablePackageNumber(), 0) << "an outdated Updater reads no offer";
     } else {
@@ -157,10 +151,10 @@ TEST_F(UpdateCheckTest, ResetMarkerOnlyForAnOutdatedUpdaterWithSettings) {
     TCheckAnswer answer = Answer(c.ExeVer);
     answer.Reset = "TRUE";
     FServer.SetCheckAnswer(0, answer);
-    auto w = Window();
+    auto w = Checker();
     const bool outdated = QString(c.ExeVer) == "7.8";
     if (outdated) {
-      Prompts(*w).AnswerDialog("TfrmNewVersion", [](QDialog&) { return int(mrOk); });
+      Prompts(*w).AnswerDialog(Confirm());
       EXPECT_THROW(w->CheckNow(), TNewVersionException);
     } else {
       w->CheckNow();
@@ -188,7 +182,7 @@ TEST_F(UpdateCheckTest, OfferAndMetadataUpdate) {
     const char* Metadata;
     bool Required;
     const char* Line;
-    QColor Color;
+    TLogColor Color;
   };
   const TCase cases[] = {
       {"7", "2.015", true, "Available 2 update package(s) for Halvera", kRed},
@@ -200,7 +194,7 @@ TEST_F(UpdateCheckTest, OfferAndMetadataUpdate) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Current) + " " + c.Metadata);
     FServer.SetCheckAnswer(0, Answer("7.7", c.Current, c.Metadata));
-    auto w = Window();
+    auto w = Checker();
     w->CheckNow();
     EXPECT_EQ(w->MetadataUpdateRequired(), c.Required);
     EXPECT_EQ(w->PaneLines().size(), 2);
@@ -211,20 +205,21 @@ TEST_F(UpdateCheckTest, OfferAndMetadataUpdate) {
 
 TEST_F(UpdateCheckTest, CheckActionShowsTheOffer) {
   FServer.SetCheckAnswer(0, Answer("7.7", "7", "2.015"));
-  auto w = Window();
-  w->ExecuteCheck();
-  EXPECT_EQ(w->ProgressDetail(), "Available package 7; Metadata version 2.15 \nMetadata update required");
+  auto w = Checker();
+  w->Check();
+  EXPECT_EQ(w->StatusDetail(), "Available package 7; Metadata version 2.15 \r\nMetadata update required");
+  EXPECT_GT(w->Recorded().StatusChanges, 0) << "the view is told to show it";
 
   FServer.SetCheckAnswer(0, Answer("7.7", "5", "2.015"));
-  w->ExecuteCheck();
-  EXPECT_EQ(w->ProgressDetail(), "No update is available.");
+  w->Check();
+  EXPECT_EQ(w->StatusDetail(), "No update is available.");
   EXPECT_FALSE(w->MetadataUpdateRequired());
 }
 
 TEST_F(UpdateCheckTest, EditionOneAsksWithItsIdEditionZeroWithout) {
   FServer.SetCheckAnswer(0, Answer("7.7", "5"));
   FServer.SetCheckAnswer(1, Answer("7.7", "9"));
-  auto w = Window();
+  auto w = Checker();
   w->CheckNow();
   w->Edition() = 1;
   w->CheckNow();
@@ -250,7 +245,7 @@ TEST_F(UpdateCheckTest, MessageIsTrimmedAndShownAfterStartOnlyWithPackages) {
     TCheckAnswer answer = Answer("7.7", c.Current);
     answer.Message = c.Message;
     FServer.SetCheckAnswer(0, answer);
-    auto w = Window();
+    auto w = Checker();
     w->OnLoadSettings = [] {};
     w->OnProbeDatabase = [] {};
     if (c.Box) Prompts(*w).Answer(mrOk, c.Expected);
@@ -266,7 +261,7 @@ TEST_F(UpdateCheckTest, MessageIsTrimmedAndShownAfterStartOnlyWithPackages) {
 
 TEST_F(UpdateCheckTest, ResultsAreClearedBeforeAFailedCheck) {
   FServer.SetFault("/hvrelease.aspx", TFault::HttpStatus(500));
-  auto w = Window();
+  auto w = Checker();
   w->AvailablePackageNumber() = 9;
   w->ServerMetadataMajor() = 3;
   w->ServerMetadataMinor() = 1;
@@ -305,7 +300,7 @@ TEST_F(UpdateCheckTest, MissingOrWrongNumbersEndTheCheck) {
   };
   for (const TCase& c : cases) {
     FServer.SetCheckAnswer(0, c.Answer);
-    auto w = Window();
+    auto w = Checker();
     try {
       w->CheckNow();
       ADD_FAILURE() << "no error for " << c.Message;
@@ -318,22 +313,21 @@ TEST_F(UpdateCheckTest, MissingOrWrongNumbersEndTheCheck) {
 TEST_F(UpdateCheckTest, StartupReachesReadyOrClosesForANewerUpdater) {
   FServer.SetCheckAnswer(0, Answer("7.7", "7"));
   {
-    auto w = Window();
+    auto w = Checker();
     w->OnLoadSettings = [] {};
     w->OnProbeDatabase = [] {};
     w->RunStartup();
     EXPECT_TRUE(w->Ready());
-    EXPECT_TRUE(w->Action("actUpdate")->isEnabled());
+    EXPECT_TRUE(w->PackagesAvailable());
   }
   FServer.SetCheckAnswer(0, Answer("7.8", "7"));
-  auto w = Window();
+  auto w = Checker();
   w->OnLoadSettings = [] {};
   w->OnProbeDatabase = [] {};
-  w->show();
-  Prompts(*w).AnswerDialog("TfrmNewVersion", [](QDialog&) { return int(mrOk); });
-  w->RunStartup();  // the window closes instead of raising
+  Prompts(*w).AnswerDialog(Confirm());
+  EXPECT_THROW(w->RunStartup(), TNewVersionException);  // the window closes on it
   EXPECT_FALSE(w->Ready());
-  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(w->CloseConfirmed());
   const int at = LineOf(*w, "Error: Outdated version 7.7, upgrade to 7.8 is required.");
   ASSERT_GE(at, 0);
   EXPECT_EQ(w->PaneLineColor(at), kRed);
@@ -346,12 +340,12 @@ TEST_F(UpdateCheckTest, HttpsWorksWithATrustedAuthorityAndNamesTheAddressOtherwi
   ASSERT_TRUE(FServer.BaseURL().startsWith("https://"));
   {
     const TScopedEnv trust("SSL_CERT_FILE", certificate.CertFile.toUtf8());
-    auto w = Window();
+    auto w = Checker();
     w->CheckNow();
     EXPECT_EQ(w->AvailablePackageNumber(), 7);
   }
   const TScopedEnv noTrust("SSL_CERT_FILE", QByteArray());
-  auto w = Window();
+  auto w = Checker();
   const QString url = FServer.BaseURL() + "hvrelease.aspx";
   try {
     w->CheckNow();
@@ -366,7 +360,7 @@ TEST_F(UpdateCheckTest, HttpsWorksWithATrustedAuthorityAndNamesTheAddressOtherwi
 }
 
 TEST_F(UpdateCheckTest, NoCheckAddressIsAnError) {
-  auto w = Window();
+  auto w = Checker();
   w->CheckURL().clear();
   try {
     w->CheckNow();

@@ -1,8 +1,9 @@
 // The client version report: tells the update server which state the installation reached.
-#include "app/ufrmMain.h"
+#include "web/ClientReport.h"
 
 #include "Messages.h"
 #include "config/TXMLConfig.h"
+#include "database/fb/TFbDatabase.h"
 #include "libs/Exception.h"
 #include "libs/Format.h"
 #include "libs/TVersionInfo.h"
@@ -25,22 +26,23 @@ QString ShortDateTime(const TFbValue& value) {
 
 // Runs Body; HideProgress follows however it ends.
 template <class F>
-void WithProgressHidden(TfrmMain& window, F body) {
+void WithProgressHidden(TOperationHost& host, F body) {
   try {
     body();
   } catch (...) {
-    window.HideProgress();
+    host.HideProgress();
     throw;
   }
-  window.HideProgress();
+  host.HideProgress();
 }
 
 }  // namespace
 
-void TfrmMain::ReportClientVersion(int accountId) {
+void ReportClientVersion(TOperationHost& host, TFbDatabase& ibDB, const QString& serverURL, int accountId,
+                         const TInstalledVersion& installed) {
   const QString title = Format(Msg::ReportProgressFmt, {Msg::CompanyName});
-  HideProgress();
-  ShowProgressAndLog(title, true, QString::fromUtf8(Msg::ReportReading), 1, 3);
+  host.HideProgress();
+  host.ShowProgressAndLog(title, true, QString::fromUtf8(Msg::ReportReading), 1, 3);
 
   std::vector<TFbValue> row;
   try {
@@ -57,19 +59,19 @@ void TfrmMain::ReportClientVersion(int accountId) {
   ibDB.Close();
   if (row.size() < 3) throw Exception(QString::fromUtf8(Msg::ReportNoRegistration));
 
-  ShowProgress(title, true, QString::fromUtf8(Msg::ReportSending), 2, 3);
-  WithProgressHidden(*this, [&] {
+  host.ShowProgress(title, true, QString::fromUtf8(Msg::ReportSending), 2, 3);
+  WithProgressHidden(host, [&] {
     const TVersionInfo version = TVersionInfo::Own();
     TClientReport report;
     report.AccountId = accountId;
-    report.MetadataVersion = Format(Msg::MetadataVersionFmt, {FMetadataMajor, FMetadataMinor});
-    report.PackageNumber = Format("%d", {FPackageNumber});
+    report.MetadataVersion = Format(Msg::MetadataVersionFmt, {installed.MetadataMajor, installed.MetadataMinor});
+    report.PackageNumber = Format("%d", {installed.PackageNumber});
     report.UpdaterVersion = Format(Msg::ReportVersionFmt, {version.Major(), version.Minor(), version.Release()});
     report.Note = Format(Msg::ReportNoteFmt, {row[0].AsString(), row[1].AsString(), ShortDateTime(row[2])});
 
     TXMLConfig answer;
-    answer.SetPrompts(&Prompts());
-    answer.SetFileName(ReportAddress(FServerURL, report));
+    answer.SetPrompts(&host.Prompts());
+    answer.SetFileName(ReportAddress(serverURL, report));
     try {
       answer.Load(false);
       bool numeric = false;
@@ -79,9 +81,9 @@ void TfrmMain::ReportClientVersion(int accountId) {
       if (!numeric || code != 200)
         throw Exception(Format(Msg::ReportDescriptionFmt,
                                {answer.ReadString(QStringLiteral("response"), QStringLiteral("description"), QString())}));
-      ShowProgressAndLog(QString::fromUtf8(Msg::ReportSent), true, QString::fromUtf8(Msg::ReportDone), 3, 3);
+      host.ShowProgressAndLog(QString::fromUtf8(Msg::ReportSent), true, QString::fromUtf8(Msg::ReportDone), 3, 3);
     } catch (const std::exception& e) {
-      WriteLog(Format(Msg::ReportErrorFmt, {ExceptionMessage(e)}), TLogColor::clRed);
+      host.WriteLog(Format(Msg::ReportErrorFmt, {ExceptionMessage(e)}), TLogColor::clRed);
     }
   });
 }

@@ -1,0 +1,7 @@
+﻿-- header
+SET SQL DIALECT 3;
+SET NAMES WIN1252;
+CONNECT 'MEDIA.FDB' USER 'SYSDBA' PASSWORD 'x';
+INSERT INTO t VALUES ('it''s; ok', "A;B", q'{a;}', Q'#b;#');
+SET AUTODDL OFF;
+UPDATE t SET a = 1

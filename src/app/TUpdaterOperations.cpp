@@ -1,0 +1,175 @@
+// The controller's operations: each hands its state to the subsystem that does the work and
+// takes the results back into the controller's fields.
+#include "app/TUpdater.h"
+
+#include "Messages.h"
+#include "config/LoadSettings.h"
+#include "database/DatabaseProbe.h"
+#include "libs/Format.h"
+#include "packages/PackageCache.h"
+#include "packages/PackageDownload.h"
+#include "packages/PackageFiles.h"
+#include "packages/TDBUpdateCommands.h"
+#include "packages/UnpackPackages.h"
+#include "platform/FileCopy.h"
+#include "web/ClientReport.h"
+#include "web/TNewVersionException.h"
+#include "web/UpdateCheck.h"
+#include "web/WebLogin.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Runs Body, then Finish, also when Body raises.
+template <class TBody, class TFinish>
+void Finally(TBody body, TFinish finish) {
+  try {
+    body();
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+}  // namespace
+
+// --- settings file
+
+void TUpdater::LoadSettings() {
+  TLoadedSettings settings{FDBParameters,  FServerURL, FCheckURL, FDownloadURL, FFirebirdFolder, FCommonFolder,
+                           FUseGbak,       FSkipNonExistingScriptCommands,       FCheckEmptyFiles};
+  Finally([&] { ::LoadSettings(srvConfig, settings, ibDB, *this); }, [&] { TakeSettings(settings); });
+}
+
+void TUpdater::TakeSettings(const TLoadedSettings& settings) {
+  FDBParameters = settings.DBParameters;
+  FServerURL = settings.ServerURL;
+  FCheckURL = settings.CheckURL;
+  FDownloadURL = settings.DownloadURL;
+  FFirebirdFolder = settings.FirebirdFolder;
+  FCommonFolder = settings.CommonFolder;
+  FUseGbak = settings.UseGbak;
+  FSkipNonExistingScriptCommands = settings.SkipNonExistingScriptCommands;
+  FCheckEmptyFiles = settings.CheckEmptyFiles;
+}
+
+// --- database probe
+
+void TUpdater::ProbeDatabase() {
+  TDatabaseState state;
+  FUsersConnected = 0;
+  Finally([&] { ::ProbeDatabase(ibDB, state, *this); },
+          [&] {
+            FServerVersion = state.ServerVersion;
+            FPackageNumber = state.PackageNumber;
+            FMetadataMajor = state.MetadataMajor;
+            FMetadataMinor = state.MetadataMinor;
+            FEdition = state.Edition;
+          });
+  FUsersConnected = CountConnectedUsers();
+  WriteLog(Format(Msg::UsersConnectedFmt, {FUsersConnected}));
+}
+
+void TUpdater::ReadDatabaseVersion() {
+  TDatabaseState state;
+  state.PackageNumber = FPackageNumber;
+  state.MetadataMajor = FMetadataMajor;
+  state.MetadataMinor = FMetadataMinor;
+  Finally([&] { ::ReadDatabaseVersion(ibDB, state); },
+          [&] {
+            FPackageNumber = state.PackageNumber;
+            FMetadataMajor = state.MetadataMajor;
+            FMetadataMinor = state.MetadataMinor;
+          });
+}
+
+int TUpdater::CountConnectedUsers() { return ::CountConnectedUsers(ibDB); }
+
+// --- update server requests
+
+void TUpdater::CheckForUpdates() {
+  FAvailablePackageNumber = 0;
+  FServerMetadataMajor = 0;
+  FServerMetadataMinor = 0;
+  FMetadataUpdateRequired = false;
+  FServerMessage.clear();
+  TServerOffer offer;
+  try {
+    offer = ::CheckForUpdates(*this, FServerURL, FCheckURL, Installed());
+  } catch (const TNewVersionException&) {
+    FCloseConfirmed = true;
+    throw;
+  }
+  FAvailablePackageNumber = offer.AvailablePackageNumber;
+  FServerMetadataMajor = offer.MetadataMajor;
+  FServerMetadataMinor = offer.MetadataMinor;
+  FMetadataUpdateRequired = offer.MetadataUpdateRequired;
+  FServerMessage = offer.Message;
+}
+
+int TUpdater::WebLogin(const QString& serverURL) { return ::WebLogin(serverURL, Prompts()); }
+
+void TUpdater::ReportClientVersion(int accountId) {
+  ::ReportClientVersion(*this, ibDB, FServerURL, accountId, Installed());
+}
+
+// --- package pipeline
+
+void TUpdater::DownloadPackages(bool unattended) {
+  ::DownloadPackages(*this, FDownloadURL, FEdition, FPackageNumber, FAvailablePackageNumber, unattended,
+                     [this](const QString& source, const QString& target) { MoveFile(source, target); });
+}
+
+void TUpdater::MoveFile(const QString& source, const QString& target) {
+  FCopySource = QFileInfo(source).fileName();
+  FCopyTarget = target;
+  MoveFileWithProgress(source, target, TExistingTarget::Replace,
+                       [this](qint64 total, qint64 transferred) { return CopyProgressCallback(total, transferred); });
+}
+
+bool TUpdater::CopyProgressCallback(qint64 totalBytes, qint64 bytesTransferred) {
+  const auto [position, max] = BarRange(bytesTransferred, totalBytes);
+  ShowProgress(Format(Msg::CopyingFileFmt, {FCopySource, FCopyTarget}), true, Msg::CopyCaption, position, max);
+  return true;
+}
+
+bool TUpdater::CanDeletePath(const QString& path) { return ::CanDeletePath(path, *this); }
+
+void TUpdater::DeleteFolder(const QString& folder) { ::DeleteFolder(folder, *this); }
+
+void TUpdater::UnpackPackages(const QString& unpackFolder) {
+  ::UnpackPackages(*this, FPackageNumber, FAvailablePackageNumber, unpackFolder, FPackages);
+}
+
+void TUpdater::CheckPackage(const QString& updateFolder, const QString& package, bool& needBackup, bool& needLogout) {
+  needBackup = false;
+  needLogout = false;
+  const TPackageCheck check =
+      ::CheckPackage(updateFolder, package, {FMetadataMajor, FMetadataMinor},
+                     [this](const QString& text, bool showBar, const QString& caption, int position, int max) {
+                       ShowProgress(text, showBar, caption, position, max);
+                     });
+  needBackup = check.NeedBackup;
+  needLogout = check.NeedLogout;
+}
+
+void TUpdater::ClearCache() {
+  ::ClearPackageCache(*this, [this] { FView.FlagsChanged(); });
+}
+
+// --- operations still to come
+
+void TUpdater::NotAvailableYet(const char* operation) {
+  WriteLog(Format(Msg::NotAvailableYetFmt, {operation}), TLogColor::clRed);
+}
+
+void TUpdater::RunUpdate(bool unattended) { NotAvailableYet(unattended ? Msg::UpdateRunName : Msg::AttendedUpdateRunName); }
+void TUpdater::BackupDatabase() { NotAvailableYet(Msg::ActBackup); }
+void TUpdater::RestoreDatabase() { NotAvailableYet(Msg::ActRestore); }
+void TUpdater::BackupRestoreCycle() { NotAvailableYet(Msg::ActBackupRestore); }
+void TUpdater::ShutdownDatabase() { NotAvailableYet(Msg::ActShutdown); }
+void TUpdater::BringDatabaseOnline() { NotAvailableYet(Msg::ActOnline); }
+void TUpdater::ResetPackageNumber() { NotAvailableYet(Msg::ActResetPackage); }
+void TUpdater::ShowConnectedUsers() { NotAvailableYet(Msg::ConnectedUsersName); }

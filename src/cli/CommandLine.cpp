@@ -1,0 +1,103 @@
+#include "cli/CommandLine.h"
+
+#include "Messages.h"
+#include "cli/StatusVerb.h"
+#include "libs/Format.h"
+
+#include <BuildVersion.h>
+
+namespace {
+
+const TCliOption kHelp{"--help", nullptr, Msg::CliOptionHelp};
+const TCliOption kYes{"--yes", nullptr, Msg::CliOptionYes};
+const TCliOption kNo{"--no", nullptr, Msg::CliOptionNo};
+
+TParseResult UsageError(const QString& message, const QString& helpCommand) {
+  TParseResult result;
+  result.Error = message + QLatin1Char('\n') + Format(Msg::CliUsageHintFmt, {helpCommand}) + QLatin1Char('\n');
+  result.ExitCode = ecUsage;
+  return result;
+}
+
+TParseResult Print(const QString& text) {
+  TParseResult result;
+  result.Output = text;
+  return result;
+}
+
+QString Column(const QString& left, const QString& right, int width) {
+  return QStringLiteral("  ") + left.leftJustified(width) + QStringLiteral("  ") + right + QLatin1Char('\n');
+}
+
+}  // namespace
+
+const std::vector<TCliVerb>& CliVerbs() {
+  static const std::vector<TCliVerb> verbs = {
+      {"status", Msg::CliStatusSummary, Msg::CliStatusHelp, {kYes, kNo, kHelp}, RunStatusVerb},
+  };
+  return verbs;
+}
+
+QString ProgramHelp() {
+  QString text = QString::fromLatin1(Msg::CliUsage) + QLatin1Char('\n') + Msg::CliVerbsHeading + QLatin1Char('\n');
+  for (const TCliVerb& verb : CliVerbs()) text += Column(verb.Name, verb.Summary, 8);
+  text += QLatin1Char('\n') + QString::fromLatin1(Msg::CliVerbHelpHint) + QStringLiteral("\n\n") + Msg::CliExitCodes;
+  return text;
+}
+
+QString VerbHelp(const TCliVerb& verb) {
+  QString text = Format(Msg::CliVerbUsageFmt, {verb.Name}) + QStringLiteral("\n\n") + verb.Help +
+                 QStringLiteral("\n\n") + Msg::CliOptionsHeading + QLatin1Char('\n');
+  for (const TCliOption& option : verb.Options) {
+    QString name = option.Name;
+    if (option.ValueName) name += QLatin1Char(' ') + QString::fromLatin1(option.ValueName);
+    text += Column(name, option.Help, 14);
+  }
+  return text + QLatin1Char('\n') + Msg::CliExitCodes;
+}
+
+TParseResult ParseCommandLine(const QStringList& arguments) {
+  const QString program = Msg::CliProgramName;
+  if (arguments.isEmpty()) return UsageError(Msg::CliNoVerb, program);
+  const QString first = arguments.first();
+  if (first == QLatin1String("--help") || first == QLatin1String("-h")) return Print(ProgramHelp());
+  if (first == QLatin1String("--version"))
+    return Print(Format(Msg::CliVersionFmt, {Msg::CliProgramName, Msg::ProductName, Msg::UpdaterName, HV_VERSION_TEXT}) +
+                 QLatin1Char('\n'));
+  const TCliVerb* verb = nullptr;
+  for (const TCliVerb& v : CliVerbs())
+    if (first == QLatin1String(v.Name)) verb = &v;
+  if (!verb) {
+    if (first.startsWith(QLatin1Char('-'))) return UsageError(Format(Msg::CliUnknownOptionFmt, {first, program}), program);
+    return UsageError(Format(Msg::CliUnknownVerbFmt, {first}), program);
+  }
+
+  const QString verbCommand = program + QLatin1Char(' ') + verb->Name;
+  TParseResult result;
+  result.Invocation.Verb = verb->Name;
+  for (int i = 1; i < arguments.size(); ++i) {
+    QString name = arguments[i];
+    QString value;
+    const bool inlineValue = name.startsWith(QLatin1String("--")) && name.contains(QLatin1Char('='));
+    if (inlineValue) {
+      value = name.mid(name.indexOf(QLatin1Char('=')) + 1);
+      name = name.left(name.indexOf(QLatin1Char('=')));
+    }
+    if (name == QLatin1String("--help") || name == QLatin1String("-h")) return Print(VerbHelp(*verb));
+    if (!name.startsWith(QLatin1Char('-'))) return UsageError(Format(Msg::CliUnexpectedArgumentFmt, {name}), verbCommand);
+    const TCliOption* option = nullptr;
+    for (const TCliOption& o : verb->Options)
+      if (name == QLatin1String(o.Name)) option = &o;
+    if (!option || (inlineValue && !option->ValueName))
+      return UsageError(Format(Msg::CliUnknownOptionFmt, {arguments[i], verbCommand}), verbCommand);
+    if (option->ValueName && !inlineValue) {
+      if (i + 1 >= arguments.size()) return UsageError(Format(Msg::CliMissingValueFmt, {name}), verbCommand);
+      value = arguments[++i];
+    }
+    result.Invocation.Options.insert(name.mid(2), value);
+  }
+  if (result.Invocation.Has(QStringLiteral("yes")) && result.Invocation.Has(QStringLiteral("no")))
+    return UsageError(Msg::CliConflictingOptions, verbCommand);
+  result.Verb = verb;
+  return result;
+}

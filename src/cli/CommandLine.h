@@ -1,0 +1,49 @@
+#pragma once
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// Exit codes of hvupdate.
+enum TExitCode : int { ecSuccess = 0, ecFailure = 1, ecUsage = 2, ecPackagesAvailable = 3 };
+
+// One option of a verb: "--name", or "--name VALUE" when ValueName is set.
+struct TCliOption {
+  const char* Name;
+  const char* ValueName;  // nullptr: a switch
+  const char* Help;
+};
+
+// What the command line asked for, once parsed.
+struct TInvocation {
+  QString Verb;
+  QMap<QString, QString> Options;  // name without "--" -> value ("" for a switch)
+  bool Has(const QString& name) const { return Options.contains(name); }
+};
+
+// One verb: its name, help texts, options and what runs it. The table of verbs is the one
+// place a new verb is added.
+struct TCliVerb {
+  const char* Name;
+  const char* Summary;
+  const char* Help;
+  std::vector<TCliOption> Options;
+  int (*Run)(const TInvocation& invocation);
+};
+
+const std::vector<TCliVerb>& CliVerbs();
+
+// The parse: either an invocation to run, or a text to print and the exit code to end with.
+struct TParseResult {
+  const TCliVerb* Verb = nullptr;  // set when the invocation is to be run
+  TInvocation Invocation;
+  QString Output;  // help or version text for standard output
+  QString Error;   // usage error for standard error
+  int ExitCode = ecSuccess;
+};
+
+// Parses Arguments (without the program name).
+TParseResult ParseCommandLine(const QStringList& arguments);
+
+QString ProgramHelp();
+QString VerbHelp(const TCliVerb& verb);

@@ -1,0 +1,124 @@
+#include "cli/TConsolePrompts.h"
+
+#include "Messages.h"
+#include "libs/Exception.h"
+#include "libs/Format.h"
+#include "web/ServerAddresses.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+struct TButton {
+  TMsgDlgBtn Button;
+  const char* Name;
+  TModalResult Result;
+};
+
+// In the order a default answer prefers them.
+constexpr TButton kYesButtons[] = {{mbYes, "Yes", mrYes},           {mbOK, "OK", mrOk},   {mbRetry, "Retry", mrRetry},
+                                   {mbYesToAll, "Yes to All", mrYesToAll}, {mbAll, "All", mrAll}, {mbIgnore, "Ignore", mrIgnore}};
+constexpr TButton kNoButtons[] = {{mbNo, "No", mrNo}, {mbCancel, "Cancel", mrCancel}, {mbAbort, "Abort", mrAbort},
+                                  {mbNoToAll, "No to All", mrNoToAll}};
+
+QString StandardCaption(TMsgDlgType type) {
+  switch (type) {
+    case TMsgDlgType::mtWarning: return QStringLiteral("Warning");
+    case TMsgDlgType::mtError: return QStringLiteral("Error");
+    case TMsgDlgType::mtInformation: return QStringLiteral("Information");
+    case TMsgDlgType::mtConfirmation: return QStringLiteral("Confirm");
+    case TMsgDlgType::mtCustom: break;
+  }
+  return QString();
+}
+
+// One line of text as a terminal shows it: line breaks of the program's texts become "\n".
+QString Plain(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n'); }
+
+void PrintError(const QString& text) {
+  std::fputs((Plain(text) + QLatin1Char('\n')).toUtf8().constData(), stderr);
+  std::fflush(stderr);
+}
+
+QList<TButton> Present(unsigned buttons) {
+  QList<TButton> out;
+  for (const TButton& b : kYesButtons)
+    if (buttons & b.Button) out << b;
+  for (const TButton& b : kNoButtons)
+    if (buttons & b.Button) out << b;
+  return out;
+}
+
+template <size_t N>
+const TButton* FirstOf(const TButton (&list)[N], unsigned buttons) {
+  for (const TButton& b : list)
+    if (buttons & b.Button) return &b;
+  return nullptr;
+}
+
+}  // namespace
+
+int TConsolePrompts::MessageDlg(const QString& text, TMsgDlgType type, unsigned buttons, TMsgDlgBtn defaultButton,
+                                const QString& caption) {
+  const QList<TButton> present = Present(buttons);
+  const QString title = caption.isEmpty() ? StandardCaption(type) : caption;
+  const QString shown = title.isEmpty() ? text : title + QStringLiteral(": ") + text;
+  if (present.size() <= 1) {  // a message, not a question
+    PrintError(shown);
+    return present.isEmpty() ? mrNone : present.first().Result;
+  }
+  const TButton* chosen = FMode == TAnswerMode::Yes  ? FirstOf(kYesButtons, buttons)
+                          : FMode == TAnswerMode::No ? FirstOf(kNoButtons, buttons)
+                                                     : nullptr;
+  if (chosen) {
+    PrintError(Format(Msg::CliQuestionAnsweredFmt, {shown, chosen->Name}));
+    return chosen->Result;
+  }
+  if (FInteractive) return AskOnTerminal(shown, buttons, defaultButton);
+  throw Exception(Format(Msg::CliQuestionRefusedFmt, {Plain(text)}));
+}
+
+int TConsolePrompts::AskOnTerminal(const QString& text, unsigned buttons, TMsgDlgBtn defaultButton) {
+  const QList<TButton> present = Present(buttons);
+  QStringList names;
+  for (const TButton& b : present) names << (b.Button == defaultButton ? QString(b.Name).toUpper() : QString(b.Name));
+  for (;;) {
+    std::fputs(Format(Msg::CliAnswerPromptFmt, {Plain(text), names.join(QLatin1Char('/'))}).toUtf8().constData(), stderr);
+    std::fflush(stderr);
+    std::string line;
+    if (!std::getline(std::cin, line)) throw Exception(Format(Msg::CliQuestionRefusedFmt, {Plain(text)}));
+    const QString answer = QString::fromStdString(line).trimmed();
+    // The whole name or its first letter; an empty line takes the default.
+    for (const TButton& b : present) {
+      const QString name = b.Name;
+      if (answer.isEmpty() ? b.Button == defaultButton
+                           : name.compare(answer, Qt::CaseInsensitive) == 0 ||
+                                 (answer.size() == 1 && name.startsWith(answer, Qt::CaseInsensitive)))
+        return b.Result;
+    }
+  }
+}
+
+int TConsolePrompts::Ask(TLoginRequest&) {
+  throw Exception(Format(Msg::CliDialogRefusedFmt, {Msg::LoginCaption}));
+}
+
+int TConsolePrompts::Ask(TUpdateRequiredRequest& request) {
+  PrintError(Format(Msg::NewVersionTextFmt, {Msg::ProductName, request.RequiredVersion, Msg::UpdaterName, Msg::UpdaterName}));
+  PrintError(DownloadPageAddress(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+  return mrOk;
+}
+
+QString TConsolePrompts::GetOpenFileName(const QString& title, const QString&, const QString&) {
+  throw Exception(Format(Msg::CliDialogRefusedFmt, {title}));
+}
+
+QString TConsolePrompts::GetExistingDirectory(const QString& title, const QString&) {
+  throw Exception(Format(Msg::CliDialogRefusedFmt, {title}));
+}

@@ -1,0 +1,78 @@
+#include "config/LoadSettings.h"
+
+#include "Messages.h"
+#include "config/DataFolders.h"
+#include "config/TXMLConfig.h"
+#include "config/UpdaterSettings.h"
+#include "database/fb/TFbDatabase.h"
+#include "libs/AESCryptographic.h"
+#include "libs/Exception.h"
+#include "libs/Format.h"
+#include "libs/Utilities.h"
+#include "platform/ShellFolders.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+void LoadSettings(TXMLConfig& srvConfig, TLoadedSettings& settings, TFbDatabase& database, TRunLog& log) {
+  const QString dataFolder = GetUpdaterDataFolder();
+  srvConfig.SetFileName(dataFolder + Msg::SettingsFileName);
+  bool recreate = !QFileInfo::exists(srvConfig.FileName());
+  const QString resetMarker = dataFolder + Msg::ResetMarkerFileName;
+  if (QFileInfo::exists(resetMarker)) {
+    // Its presence alone asks for the defaults; its content is not read.
+    log.WriteLog(QString::fromLatin1(Msg::SettingsResetting), TLogColor::clGreen);
+    recreate = true;
+    QFile::remove(resetMarker);
+  }
+  if (recreate) {
+    log.WriteLog(Format(Msg::ConfigFileCreatingFmt, {srvConfig.FileName()}), TLogColor::clRed);
+    ForceDirectoryPath(dataFolder);
+    CreateDefaultSettings(srvConfig);
+  }
+  log.WriteLog(Format(Msg::ConfigFileReadingFmt, {srvConfig.FileName()}));
+  srvConfig.Load(false);
+
+  using namespace SettingsKeys;
+  TDBParameters& db = settings.DBParameters;
+  db.Path = NormalizeDatabasePath(srvConfig.ReadString(Medical, "path", QString()));
+  db.Server = srvConfig.ReadString(Medical, "server", QString());
+  db.Database = srvConfig.ReadString(Medical, "database", QString());
+  db.UserName = srvConfig.ReadString(Medical, "user", QString());
+  db.Password = ScramblePasswordText(srvConfig.ReadString(Medical, "password", QString()));
+  db.Charset = srvConfig.ReadString(Medical, "charset", QStringLiteral("NONE"));
+  db.Dialect = srvConfig.ReadInteger(Medical, "dialect", 1);
+  db.LibraryName = srvConfig.ReadString(Medical, "library", QStringLiteral("gds32.dll"));
+  db.AssignTo(&database);
+
+  settings.ServerURL = srvConfig.ReadString(Internet, "server", QString());
+  const QString download = srvConfig.ReadString(Internet, "download", QString());
+  settings.CheckURL = MakeCheckURL(settings.ServerURL, download);
+  settings.DownloadURL = MakeDownloadURL(settings.ServerURL, download);
+
+  settings.FirebirdFolder = srvConfig.ReadString(Firebird, "firebird", QString());
+  settings.UseGbak = srvConfig.ReadBool(Firebird, "usegbak", false);
+  settings.SkipNonExistingScriptCommands = srvConfig.ReadBool(Other, "skipnonexistingscriptcommands", true);
+  settings.CheckEmptyFiles = srvConfig.ReadBool(Other, "checkemptyfiles", false);
+  const QString common = settings.CommonFolder = srvConfig.ReadString(HV, "commonfolder", QString());
+
+  const QString marker = AppendCharIfMissing(common, QLatin1Char(PathDelim)) + Msg::CommonFolderMarkerFileName;
+  // An empty folder would send the marker test to the file-system root.
+  if (common.isEmpty() || !QFileInfo(marker).isFile())
+    throw Exception(Format(Msg::InvalidCommonFolderFmt, {common, Msg::ProductName}));
+
+  const QString updatePath = MakeUpdatePath(common);
+  log.WriteLog(Format(Msg::SettingUpdatePathFmt, {updatePath}));
+  ForceDirectoryPath(updatePath);
+  if (GetTempFileNameIn(updatePath).isEmpty()) throw Exception(Format(Msg::UpdatePathReadOnlyFmt, {updatePath}));
+  log.WriteLog(Format(Msg::ValidCommonFolderFmt, {Msg::ProductName, common}), TLogColor::clGreen);
+
+  if (settings.UseGbak) {
+    const QString firebird = AppendCharIfMissing(settings.FirebirdFolder, QLatin1Char(PathDelim));
+    if (!QFileInfo(firebird + QStringLiteral("bin") + QLatin1Char(PathDelim) + QStringLiteral("gbak")).isFile())
+      throw Exception(Format(Msg::GbakNotFoundFmt, {firebird}));
+    log.WriteLog(Format(Msg::FirebirdFoundFmt, {settings.FirebirdFolder}), TLogColor::clGreen);
+  } else {
+    log.WriteLog(QString::fromLatin1(Msg::BackupUsesServices));
+  }
+}

@@ -1,0 +1,60 @@
+#pragma once
+#include "database/fb/TFbScriptStatement.h"
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+class TFbDatabase;
+class TFbTransaction;
+
+// What the error event learns about the statement that failed.
+struct TFbScriptError {
+  int StatementNo = 0;
+  int Line = 0;        // the statement's first line in the script file
+  QString Statement;   // its text ("\r\n" shown as "\n")
+  int SQLCode = 0;     // the server's SQLCODE; 0 when the script itself is at fault
+  QString Message;     // the server's message, or the program's
+};
+
+// Runs an SQL script written for Firebird's isql on a database, in the caller's transaction
+// and with its parameters. Server statements run one by one in that transaction; COMMIT
+// [WORK] and ROLLBACK [WORK] end it and start it again with the same parameters; isql's own
+// settings (SET AUTODDL, SET NAMES, SET SQL DIALECT, SET BAIL...) are accepted, and DDL is
+// never committed on its own. CONNECT 'alias' commits the work so far and reattaches the
+// database to the name OnGetDBName gives for the alias.
+//
+// A failing statement is reported to OnExecuteError and its error raised (EFbError from the
+// server, Exception for a fault of the script); the transaction is left active with the work
+// not committed, for the caller to roll back. A script with an unknown SET, a command the
+// executor cannot run or a last statement without terminator runs no statement at all.
+class TFbScriptRunner {
+public:
+  using TExecuteErrorEvent = std::function<void(const TFbScriptError& error)>;
+  using TGetDBNameEvent = std::function<QString(const QString& alias)>;
+
+  TFbScriptRunner(TFbDatabase& database, TFbTransaction& transaction);
+
+  // Connects the database and starts the transaction when they are not yet, then runs every
+  // statement from the first. On return the transaction is active with the script's last
+  // work not committed (QUIT leaves it rolled back and ended).
+  void ExecuteScript(const QByteArray& script);
+
+  TExecuteErrorEvent OnExecuteError;
+  TGetDBNameEvent OnGetDBName;  // without it, CONNECT uses the name as written
+
+private:
+  void Check(const TFbScriptStatement& statement);
+  bool Run(const TFbScriptStatement& statement);  // false: stop (EXIT, QUIT)
+  void RunSql(const TFbScriptStatement& statement);
+  void Connect(const TFbScriptStatement& statement);
+  void Restart(bool commit);
+  // Runs body; an error is reported to OnExecuteError for the statement and raised again.
+  void Guarded(const TFbScriptStatement& statement, const std::function<void()>& body);
+  void Report(const TFbScriptStatement& statement, int sqlCode, const QString& message);
+
+  TFbDatabase& FDatabase;
+  TFbTransaction& FTransaction;
+  int FDialect = 0;
+  QString FCharSet;    // from SET NAMES, for the next CONNECT
+  bool FPending = false;  // statements ran since the transaction started
+};

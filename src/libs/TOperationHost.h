@@ -1,0 +1,33 @@
+#pragma once
+#include "libs/TPrompts.h"
+#include "libs/TRunLog.h"
+
+#include <QString>
+
+// What an operation may use of the program around it: the run log, the stage indicator,
+// the progress of the current operation, questions, and the event processing that keeps
+// the program responsive. The controller provides it; operations take it as an argument.
+class TOperationHost : public TRunLog {
+public:
+  virtual TPrompts& Prompts() = 0;
+
+  // Stage indicator: stage N (1..4) becomes current; 0 resets all.
+  virtual void SetStage(int n) = 0;
+  virtual void StepStage() = 0;
+  virtual void CompleteStage() = 0;
+  virtual void SetStageMax(int n, int max) = 0;
+
+  // Progress of the current operation; events are processed afterwards.
+  virtual void ShowProgress(const QString& text, bool showBar = false, const QString& caption = QString(),
+                            int position = 0, int max = 0) = 0;
+  virtual void HideProgress() = 0;
+  // ShowProgress, then a black run-log line with Text.
+  void ShowProgressAndLog(const QString& text, bool showBar = false, const QString& caption = QString(),
+                          int position = 0, int max = 0) {
+    ShowProgress(text, showBar, caption, position, max);
+    WriteLog(text, TLogColor::clBlack);
+  }
+
+  // Lets timers and clicks run in the middle of work.
+  virtual void ProcessMessages() = 0;
+};

@@ -1,0 +1,92 @@
+// The command line's verbs, options and questions, without running a verb.
+#include "cli/CommandLine.h"
+#include "cli/TConsolePrompts.h"
+#include "libs/Exception.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommandLine, ParsesVerbsAndRefusesWhatItDoesNotKnow) {
+  struct TCase {
+    QStringList Args;
+    int Exit;
+    bool Runs;
+    QString OutputPart, ErrorPart;
+  };
+  const TCase cases[] = {
+      {{}, 2, false, "", "No verb given."},
+      {{"--help"}, 0, false, "Usage: hvupdate VERB [options]", ""},
+      {{"--version"}, 0, false, "hvupdate (Halvera Web Update) 7.7.", ""},
+      {{"status"}, 0, true, "", ""},
+      {{"status", "--yes"}, 0, true, "", ""},
+      {{"status", "--help"}, 0, false, "Usage: hvupdate status [options]", ""},
+      {{"status", "--yes", "--no"}, 2, false, "", "--yes and --no exclude each other."},
+      {{"status", "--force"}, 2, false, "", "Unknown option \"--force\" for hvupdate status."},
+      {{"status", "--yes=1"}, 2, false, "", "Unknown option \"--yes=1\""},
+      {{"status", "now"}, 2, false, "", "Unexpected argument \"now\"."},
+      {{"upgrade"}, 2, false, "", "Unknown verb \"upgrade\"."},
+      {{"--verbose"}, 2, false, "", "Unknown option \"--verbose\" for hvupdate."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    const TParseResult r = ParseCommandLine(c.Args);
+    EXPECT_EQ(r.Verb != nullptr, c.Runs);
+    if (!c.Runs) EXPECT_EQ(r.ExitCode, c.Exit);
+    EXPECT_TRUE(r.Output.contains(c.OutputPart)) << r.Output.toStdString();
+    EXPECT_TRUE(r.Error.contains(c.ErrorPart)) << r.Error.toStdString();
+    if (c.Exit == 2) EXPECT_TRUE(r.Output.isEmpty()) << "usage errors go to standard error only";
+  }
+  EXPECT_TRUE(ParseCommandLine({"status", "--no"}).Invocation.Has("no"));
+}
+
+TEST(CommandLine, HelpNamesEveryVerbAndTheExitCodes) {
+  const QString help = ProgramHelp();
+  for (const TCliVerb& verb : CliVerbs()) {
+    EXPECT_TRUE(help.contains(QString("  ") + verb.Name)) << verb.Name;
+    const QString verbHelp = VerbHelp(verb);
+    for (const TCliOption& option : verb.Options) EXPECT_TRUE(verbHelp.contains(option.Name)) << option.Name;
+    EXPECT_TRUE(verbHelp.contains("3  status: the update server offers newer packages"));
+  }
+  EXPECT_TRUE(help.contains("1  failure; the error is printed on standard error"));
+}
+
+TEST(ConsolePrompts, QuestionsTakeTheOptionOrAreRefusedWithoutATerminal) {
+  struct TCase {
+    TAnswerMode Mode;
+    unsigned Buttons;
+    int Expected;  // -1: refused
+  };
+  const TCase cases[] = {
+      {TAnswerMode::Yes, mbAbort | mbRetry, mrRetry},
+      {TAnswerMode::No, mbAbort | mbRetry, mrAbort},
+      {TAnswerMode::Yes, mbOK | mbCancel, mrOk},
+      {TAnswerMode::No, mbOK | mbCancel, mrCancel},
+      {TAnswerMode::Yes, mbYes | mbNo | mbNoToAll | mbYesToAll, mrYes},
+      {TAnswerMode::No, mbYes | mbNo | mbNoToAll | mbYesToAll, mrNo},
+      {TAnswerMode::Ask, mbOK, mrOk},  // a message, not a question
+      {TAnswerMode::Ask, mbAbort | mbRetry, -1},
+      {TAnswerMode::Ask, mbOK | mbCancel, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Buttons);
+    TConsolePrompts prompts(c.Mode, false);
+    const QString text = "Error connecting to http://updates.example/. Check connection and try again.";
+    if (c.Expected < 0) {
+      try {
+        prompts.MessageDlg(text, TMsgDlgType::mtError, c.Buttons, mbRetry);
+        ADD_FAILURE() << "answered without an answer";
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "A question needs an answer, and none can be given here: \"" + text +
+                                   "\". Run again with --yes or --no.");
+      }
+    } else {
+      EXPECT_EQ(prompts.MessageDlg(text, TMsgDlgType::mtError, c.Buttons, mbRetry), c.Expected);
+    }
+  }
+  TConsolePrompts prompts(TAnswerMode::Yes, false);
+  TLoginRequest login;
+  EXPECT_THROW(prompts.Ask(login), Exception) << "no login from options yet";
+}
+
+}  // namespace

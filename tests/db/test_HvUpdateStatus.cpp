@@ -1,0 +1,133 @@
+// "hvupdate status" as a process against the test update server and a real test database.
+#include "SettingsFiles.h"
+#include "TRecordingView.h"
+#include "TTestDatabase.h"
+#include "TTestUpdateServer.h"
+#include "TempDir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRun {
+  int ExitCode = -1;
+  QStringList Out;  // standard output, line by line
+  QString Err;
+  qint64 Ms = 0;
+};
+
+class HvUpdateStatusTest : public TDatabaseTest {
+protected:
+  void SetUp() override {
+    TDatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    TCheckAnswer answer;
+    answer.CurrentVer3 = "122";
+    answer.MetadataVer3 = "7.010";
+    answer.Message = "  Two packages are ready.  ";
+    FServer.SetCheckAnswer(0, answer);
+    FServer.Start();
+    TSettingsValues values = DatabaseSettings(Db(), FEnv.File("common"));
+    values.Server = FServer.BaseURL();
+    WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(values));
+  }
+  // Runs hvupdate with Args, standard input closed, in this test's environment.
+  TRun Run(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("NO_COLOR");
+    p.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    p.start(HV_UPDATE_EXE, args);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000)) << "hvupdate did not end";
+    TRun run;
+    run.Ms = timer.elapsed();
+    run.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.Out = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+    run.Err = QString::fromUtf8(p.readAllStandardError());
+    return run;
+  }
+  // The run-log file the last run wrote, line by line.
+  QStringList LogFile() {
+    const QDir logs(FEnv.UpdaterDataFolder() + "Application logs");
+    const QStringList files = logs.entryList({"*.log"}, QDir::Files, QDir::Name);
+    if (files.isEmpty()) return {};
+    QFile f(logs.filePath(files.last()));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n");
+    lines.removeLast();
+    return lines;
+  }
+
+  TTestEnvironment FEnv;
+  TTestUpdateServer FServer;
+};
+
+TEST_F(HvUpdateStatusTest, PrintsTheWindowsRunLogAndTheSummaryAndExits3WhenPackagesWait) {
+  const TRun run = Run({"status"});
+  EXPECT_EQ(run.ExitCode, 3) << run.Err.toStdString();
+  const QStringList file = LogFile();  // before the run below writes its own
+
+  // The same start in the program's own controller, as the window runs it.
+  TRecordedUpdater same;
+  same.Script().Answer(mrOk, "Two packages are ready.");
+  same.RunStartup();
+  const QStringList expected = same.LoggedTexts();
+
+  ASSERT_EQ(file.size(), expected.size()) << run.Out.join('\n').toStdString();
+  for (int i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(run.Out.value(i), file[i]) << "standard output shows the log file's lines";
+    EXPECT_TRUE(file[i].endsWith(" " + expected[i])) << file[i].toStdString() << " / " << expected[i].toStdString();
+  }
+  EXPECT_FALSE(run.Out.join('\n').contains("\033[")) << "no colours when not on a terminal";
+
+  const QString summary = run.Out.mid(expected.size()).join('\n');
+  for (const QString& part : {"HV shared folder: " + FEnv.File("common"), "Medical database: " + Db().ConnectionString(),
+                              QString("HV update edition: Basic"), QString("Users connected: 1"),
+                              QString("Last downloaded update package: 120"),
+                              QString("Package available on the server: 122"), QString("Metadata version: 7.9"),
+                              QString("Metadata version on the server: 7.10"),
+                              QString("Message from the server: Two packages are ready."),
+                              QString("Available package 122; Metadata version 7.10\nMetadata update required")})
+    EXPECT_TRUE(summary.contains(part)) << part.toStdString() << "\n" << summary.toStdString();
+  EXPECT_TRUE(run.Err.contains("Warning: Two packages are ready.")) << run.Err.toStdString();
+}
+
+TEST_F(HvUpdateStatusTest, UpToDateExits0) {
+  TCheckAnswer answer;
+  answer.CurrentVer3 = "120";
+  answer.MetadataVer3 = "7.009";
+  FServer.SetCheckAnswer(0, answer);
+  const TRun run = Run({"status", "--no"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  EXPECT_TRUE(run.Out.contains("No update is available.")) << run.Out.join('\n').toStdString();
+  EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
+}
+
+TEST_F(HvUpdateStatusTest, StoppedServerExits1WithTheErrorOnStandardError) {
+  const QString url = FServer.BaseURL() + "hvrelease.aspx";
+  FServer.Stop();
+  const TRun run = Run({"status"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_TRUE(run.Err.startsWith("Error read XML data from " + url)) << run.Err.toStdString();
+  const QStringList log = LogFile();
+  ASSERT_FALSE(log.isEmpty());
+  EXPECT_TRUE(log.last().contains(" Error: Error read XML data from " + url));
+  EXPECT_TRUE(run.Out.contains(log.last())) << "the error line is a log line too";
+  EXPECT_LT(run.Ms, 30000);
+}
+
+TEST_F(HvUpdateStatusTest, UsageErrorsExit2BeforeDoingAnything) {
+  const TRun run = Run({"status", "--force"});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_TRUE(run.Err.contains("Unknown option \"--force\""));
+  EXPECT_TRUE(LogFile().isEmpty()) << "no start, no log";
+}
+
+}  // namespace
