@@ -18,7 +18,8 @@ fuzz_target() {
     -o "$out/$name"
   echo "built $out/$name"
 }
-fuzz_target fuzz_zipfile "$root/src/packages/TZipFile.cpp" "$root/src/libs/Format.cpp"
+fuzz_target fuzz_zipfile "$root/src/packages/TZipFile.cpp" "$root/src/libs/Format.cpp" \
+  "$root/src/platform/CodePage437.cpp"
 fuzz_target fuzz_script "$root/src/database/fb/TFbScriptTokenizer.cpp"
 # Seed corpus: small archives from the real zip tool.
 if [ -z "$(ls -A "$here/corpus")" ]; then

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)zip.EntryName(i);
     (void)zip.IsFolderEntry(i);
     (void)zip.UnixPermissions(i);
+    (void)zip.IsSymbolicLink(i);
     (void)IsSafeEntryName(zip.EntryName(i));
     try {
       // Streamed, so a declared size of gigabytes costs no memory.
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   try {
-    zip.CheckEntryNames();
+    zip.CheckArchive();
   } catch (const Exception&) {
   }
   (void)zip.IsComplete();

@@ -91,6 +91,8 @@ inline constexpr const char* XmlReadErrorFmt = "Error read XML data from %s. Err
 // A parse error: the parser's description, then where it stopped.
 inline constexpr const char* XmlParseErrorFmt = "%s at line %d, column %d";
 inline constexpr const char* XmlSaveErrorFmt = "Cannot save file %s: %s";
+inline constexpr const char* XmlUnknownEncodingFmt =
+    "The document declares the encoding \"%s\", which this program does not read.";
 inline constexpr const char* InvalidIntegerFmt = "'%s' is not a valid integer value";
 inline constexpr const char* InvalidBooleanFmt = "'%s' is not a valid boolean value";
 inline constexpr const char* InvalidFloatFmt = "'%s' is not a valid floating point value";
@@ -237,8 +239,28 @@ inline constexpr const char* ZipUnsafeEntryNameFmt =
     "The archive \"%s\" is refused: its entry \"%s\" has an unsafe name "
     "(an absolute path, a drive letter or a \"..\" part).";
 inline constexpr const char* ZipUnsupportedEntryFmt =
-    "The archive entry \"%s\" is encrypted, followed by a data descriptor or compressed with an unsupported "
-    "method (%d) and cannot be extracted.";
+    "The archive \"%s\" cannot be unpacked: its entry \"%s\" uses %s, which this program does not read.";
+inline constexpr const char* ZipUnsupportedArchiveFmt =
+    "The archive \"%s\" cannot be unpacked: it uses %s, which this program does not read.";
+inline constexpr const char* ZipFeatureZip64 = "ZIP64";
+inline constexpr const char* ZipFeatureEncryption = "encryption";
+inline constexpr const char* ZipFeatureMethodFmt = "compression method %d";
+inline constexpr const char* ZipSymbolicLinkFmt =
+    "The archive \"%s\" is refused: its entry \"%s\" is a symbolic link, which a package may not hold.";
+// "The archive ... is incomplete or damaged: <reason> Delete it ..."
+inline constexpr const char* ZipDamagedFmt =
+    "The archive \"%s\" is incomplete or damaged: %s Delete it from the package cache and run the update again.";
+inline constexpr const char* ZipNotAnArchive =
+    "it does not begin like a ZIP archive (a web page or other data may have been saved in its place).";
+inline constexpr const char* ZipTruncatedFmt =
+    "it ends before its table of contents lists every entry (%d entries read).";
+inline constexpr const char* ZipMoreRecordsFmt =
+    "its table of contents lists %d entries, but the archive holds only %d.";
+inline constexpr const char* ZipUnlistedEntryFmt = "its entry \"%s\" is missing from its table of contents.";
+inline constexpr const char* ZipEntryMismatchFmt =
+    "its entry \"%s\" does not match what its table of contents says about it.";
+inline constexpr const char* ZipMisplacedDirectory =
+    "its table of contents does not stand where its end record says it does.";
 // Database-update command file and its pre-check
 inline constexpr const char* ListIndexOutOfBoundsFmt = "List index out of bounds (%d)";
 inline constexpr const char* PreprocessDBUpdatesFmt = "Preprocess database updates %s";
@@ -280,9 +302,6 @@ inline constexpr const char* UnpackPackageTrace = "UnpackPackage: Package=";
 inline constexpr const char* CannotCreateFolderFmt = "Cannot create folder \"%s\".";
 inline constexpr const char* TargetNotReplaceable =
     "It already exists and its path is not one the program may delete or replace.";
-inline constexpr const char* ZipIncompleteFmt =
-    "The archive \"%s\" is incomplete or damaged: it ends before its table of contents lists every entry "
-    "(%d entries read). Delete it from the package cache and run the update again.";
 
 // --- command line (hvupdate)
 inline constexpr const char* CliProgramName = "hvupdate";

@@ -10,7 +10,7 @@ PACKAGES=(
   libpugixml-dev zlib1g-dev libcpp-httplib-dev libssl-dev openssl ca-certificates
   libgtest-dev googletest
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
-  zip unzip python3 xvfb xauth imagemagick
+  zip unzip libarchive-tools python3 xvfb xauth imagemagick
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -E "$@"; fi; }

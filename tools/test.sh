@@ -1,16 +1,49 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, starts the Firebird test server and runs every test.
+# Installs what is needed, builds, starts the Firebird test server and runs every test; then
+# builds everything again under AddressSanitizer and UndefinedBehaviorSanitizer (in its own
+# folder) and runs every test there too: any sanitizer report fails the run.
+# HV_BUILD_DIR and HV_ASAN_BUILD_DIR name the build folders; HV_SKIP_SANITIZE=1 skips the second run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
-tools/install-deps.sh
+jobs=$(nproc)
+# Runs one phase and says how long it took, also when it fails.
+phase() {
+  local name=$1 start=$SECONDS rc=0
+  shift
+  "$@" || rc=$?
+  if [ "$rc" -eq 0 ]; then
+    echo "test.sh: $name: $((SECONDS - start)) s"
+  else
+    echo "test.sh: $name: $((SECONDS - start)) s, failed (exit $rc)"
+  fi
+  return "$rc"
+}
+configure_and_build() {
+  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${@:2}"
+  cmake --build "$1" -j"$jobs"
+}
+run_tests() {
+  (cd "$1" && ctest --output-on-failure -j"$jobs")
+}
+
+phase "install dependencies" tools/install-deps.sh
 if [ -x tools/firebird.sh ]; then
-  tools/firebird.sh
+  phase "Firebird server" tools/firebird.sh
 fi
 
 build=${HV_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$(nproc)"
-cd "$build"
-ctest --output-on-failure -j"$(nproc)"
+phase "build" configure_and_build "$build"
+phase "tests" run_tests "$build"
+
+if [ "${HV_SKIP_SANITIZE:-0}" != 1 ]; then
+  asan_build=${HV_ASAN_BUILD_DIR:-build-asan}
+  # Leaks count too; nothing is suppressed. (The test binaries also run at build time, to list
+  # their tests, so these hold for the build as well.)
+  export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  phase "sanitizer build" configure_and_build "$asan_build" -DHV_SANITIZE=ON
+  phase "sanitizer tests" run_tests "$asan_build"
+fi
+echo "test.sh: all phases passed in $SECONDS s"

@@ -5,14 +5,19 @@
 #include "libs/Format.h"
 #include "libs/TPrompts.h"
 #include "libs/THttpClient.h"
+#include "platform/Windows1252.h"
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QSaveFile>
 #include <QtDebug>
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <string_view>
 #include <limits>
 #include <sstream>
 
@@ -24,21 +29,23 @@ bool IsUrl(const QString& source) {
          s.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-// Escapes a text or attribute value. Line breaks become character references, so that the
-// only raw line ends of a written document are those between elements.
-std::string Escape(const char* value, bool attribute) {
+// Documents are parsed without resolving references: values stay in their escaped form in
+// memory and are unescaped only when read. So a value may hold any character, U+0000 included
+// (a scrambled password holds it for "Ö"), which a parsed C string could not.
+constexpr unsigned RawParse = (pugi::parse_default | pugi::parse_declaration) & ~pugi::parse_escapes;
+
+// The escaped form of a value. Control characters, line breaks and U+0000 become character
+// references, so that the only raw line ends of a written document are those between elements.
+std::string EscapeText(const QByteArray& utf8) {
   std::string out;
-  for (const char* p = value; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
+  for (const char ch : utf8) {
+    const unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
-      case '"':
-        out += attribute ? "&quot;" : "\"";
-        break;
       default:
-        if (c < 0x20 && (c != '\t' || attribute))
+        if (c < 0x20 && c != '\t')
           out += "&#" + std::to_string(c) + ";";
         else
           out += static_cast<char>(c);
@@ -47,24 +54,92 @@ std::string Escape(const char* value, bool attribute) {
   return out;
 }
 
-void EscapeValues(pugi::xml_node node) {
-  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-    a.set_value(Escape(a.value(), true).c_str());
-  if (node.type() == pugi::node_pcdata) node.set_value(Escape(node.value(), false).c_str());
-  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) EscapeValues(child);
+// Attribute values of a loaded document are kept escaped; only a double quote (legal raw
+// between single quotes) must be escaped again, since the writer quotes with double quotes.
+void QuoteAttributes(pugi::xml_node node) {
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    std::string value = a.value();
+    for (size_t at = value.find('"'); at != std::string::npos; at = value.find('"', at)) value.replace(at, 1, "&quot;");
+    a.set_value(value.c_str());
+  }
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) QuoteAttributes(child);
+}
+
+// Resolves the five predefined entities and character references (any code point, 0 included);
+// anything else stays as it stands.
+QString Unescape(const char* raw) {
+  QString out;
+  const char* run = raw;
+  const char* p = raw;
+  while (*p) {
+    const char* semi = *p == '&' ? std::strchr(p, ';') : nullptr;
+    if (!semi || semi - p > 12) {
+      ++p;
+      continue;
+    }
+    const std::string_view name(p + 1, static_cast<size_t>(semi - p - 1));
+    static const std::pair<std::string_view, char32_t> named[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+    char32_t c = 0;
+    bool ok = false;
+    for (const auto& [n, v] : named)
+      if (name == n) c = v, ok = true;
+    if (!ok && name.size() > 1 && name[0] == '#') {
+      const bool hex = name[1] == 'x';
+      const std::string_view digits = name.substr(hex ? 2 : 1);
+      unsigned long v = 0;
+      const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v, hex ? 16 : 10);
+      ok = !digits.empty() && r.ec == std::errc() && r.ptr == digits.data() + digits.size() && v <= 0x10FFFF;
+      c = static_cast<char32_t>(v);
+    }
+    if (!ok) {
+      ++p;
+      continue;
+    }
+    out += QString::fromUtf8(run, p - run);
+    out += QString::fromUcs4(&c, 1);
+    p = run = semi + 1;
+  }
+  out += QString::fromUtf8(run, p - run);
+  return out;
 }
 
 // The text content of an element (its text and CDATA children); null when it has none.
 QVariant ElementText(pugi::xml_node element) {
-  std::string text;
+  QString text;
   bool any = false;
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-    if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
-    text += child.value();
+    if (child.type() == pugi::node_pcdata)
+      text += Unescape(child.value());
+    else if (child.type() == pugi::node_cdata)
+      text += QString::fromUtf8(child.value());
+    else
+      continue;
     any = true;
   }
-  if (!any || text.empty()) return QVariant();
-  return QString::fromStdString(text);
+  if (!any || text.isEmpty()) return QVariant();
+  return text;
+}
+
+// The document's text as UTF-8, decoded by its byte order mark or the encoding its declaration
+// names: UTF-8 (also the default), UTF-16 with its mark, Windows-1252, ISO-8859-1, US-ASCII.
+QByteArray DocumentUtf8(const QByteArray& data) {
+  if (data.startsWith("\xEF\xBB\xBF")) return data.mid(3);
+  if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+    const bool little = data.startsWith("\xFF\xFE");
+    QStringDecoder utf16(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+    return QString(utf16.decode(data.mid(2))).toUtf8();
+  }
+  static const QRegularExpression declaration(QStringLiteral(R"(^\s*<\?xml\s[^>]*?encoding\s*=\s*["']([^"']*)["'])"));
+  const QRegularExpressionMatch m = declaration.match(QString::fromLatin1(data.left(256)));
+  const QString encoding = m.hasMatch() ? m.captured(1).trimmed().toLower() : QStringLiteral("utf-8");
+  const auto is = [&](std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return encoding == QLatin1String(n); });
+  };
+  if (is({"utf-8", "utf8", "us-ascii", "ascii"})) return data;
+  if (is({"windows-1252", "cp1252", "x-cp1252"})) return Windows1252ToText(data).toUtf8();
+  if (is({"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1", "l1"})) return QString::fromLatin1(data).toUtf8();
+  throw Exception(Format(Msg::XmlUnknownEncodingFmt, {m.captured(1)}));
 }
 
 QString ParseErrorText(const QByteArray& data, const pugi::xml_parse_result& result) {
@@ -112,10 +187,10 @@ bool TXMLConfig::LoadFrom(const QString& source, bool showErrors) {
   }
   QString failure;
   try {
-    const QByteArray data = LoadBytes(source);
+    const QByteArray data = DocumentUtf8(LoadBytes(source));
     pugi::xml_document document;
-    const pugi::xml_parse_result result = document.load_buffer(
-        data.constData(), static_cast<size_t>(data.size()), pugi::parse_default | pugi::parse_declaration);
+    const pugi::xml_parse_result result =
+        document.load_buffer(data.constData(), static_cast<size_t>(data.size()), RawParse, pugi::encoding_utf8);
     if (!result) throw Exception(ParseErrorText(data, result));
     FXML = DocumentText(document);
     return true;
@@ -139,8 +214,7 @@ QVariant TXMLConfig::ReadValue(const QString& section, const QString& key) const
   if (FXML.isEmpty()) return QVariant();
   const QByteArray data = FXML.toUtf8();
   pugi::xml_document document;
-  if (!document.load_buffer(data.constData(), static_cast<size_t>(data.size()), pugi::parse_default,
-                            pugi::encoding_utf8))
+  if (!document.load_buffer(data.constData(), static_cast<size_t>(data.size()), RawParse, pugi::encoding_utf8))
     return QVariant();
   pugi::xml_node current = document;
   for (const QString& part : SectionParts(section)) {
@@ -234,7 +308,7 @@ void TXMLConfig::WriteString(const QString& section, const QString& key, pugi::x
     current = child ? child : current.append_child(name.constData());
   }
   pugi::xml_node element = current.append_child(key.toUtf8().constData());
-  element.text().set(value.toUtf8().constData());
+  element.text().set(EscapeText(value.toUtf8()).c_str());
 }
 
 void TXMLConfig::WriteInteger(const QString& section, const QString& key, pugi::xml_node startNode, int value) {
@@ -267,7 +341,7 @@ QString TXMLConfig::DocumentText(const pugi::xml_document& document) {
   pugi::xml_node declaration = copy.prepend_child(pugi::node_declaration);
   declaration.append_attribute("version") = "1.0";
   declaration.append_attribute("encoding") = "UTF-8";
-  EscapeValues(copy);
+  QuoteAttributes(copy);
   std::ostringstream out;
   copy.save(out, "  ", pugi::format_indent | pugi::format_no_escapes, pugi::encoding_utf8);
   QString text = QString::fromUtf8(out.str());

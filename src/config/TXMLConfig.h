@@ -83,7 +83,8 @@ public:
   void ShowError(const QString& text) const;
 
   // The text of a document as this store writes it: declaration, two blanks of indent per
-  // level, CR LF line ends.
+  // level, CR LF line ends. The document holds its text values escaped, as WriteString and
+  // loading keep them.
   static QString DocumentText(const pugi::xml_document& document);
   // The value encodings of the writing mode.
   static QString BoolText(bool value);

@@ -1,11 +1,15 @@
 #pragma once
 #include <QString>
 
+#include <compare>
+
 // The medical database's metadata version as user_registered.version_id holds it: the major
-// number, a point, the minor number.
+// number, a point, the minor number. The update command files name the same version in their
+// block headers; versions compare as (major, minor) pairs, so 7.10 is above 7.9.
 struct TMetadataVersion {
   int Major = 0;
   int Minor = 0;
+  auto operator<=>(const TMetadataVersion&) const = default;
 };
 
 // Text before the first point is the major, text after it the minor; a part that is no

@@ -30,6 +30,16 @@ void DeleteFolder(const QString& folder, TRunLog& log) {
     log.WriteLog(Msg::CannotDeleteSystemFolder, TLogColor::clRed);
     return;
   }
+  // A link in the folder's place is removed as a link: what it points to is not ours to empty.
+  QString self = folder;
+  while (self.size() > 1 && self.endsWith(QLatin1Char('/'))) self.chop(1);
+  if (QFileInfo(self).isSymLink()) {
+    if (CanDeletePath(folder, log)) {
+      log.WriteLog(Msg::RemovingFolder + folder, TLogColor::clBlack);
+      QFile::remove(self);
+    }
+    return;
+  }
   const QString prefix = IncludeTrailingSeparator(folder);
   const QFileInfoList entries =
       QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);

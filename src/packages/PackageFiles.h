@@ -21,6 +21,7 @@ inline constexpr const char* DeletePathMarkers[] = {"updFiles", "updDB", "Downlo
 bool CanDeletePath(const QString& path, TRunLog& log);
 
 // Empties and removes Folder, deleting only what CanDeletePath allows (refused files and
-// folders are warned about and stay). Symbolic links are removed as links, never followed.
+// folders are warned about and stay). Symbolic links are removed as links, never followed,
+// Folder itself included.
 // A blank path or the root writes the system-folder error line and touches nothing. Never raises.
 void DeleteFolder(const QString& folder, TRunLog& log);

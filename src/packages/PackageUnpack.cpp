@@ -42,11 +42,11 @@ std::unique_ptr<TPackage> UnpackPackageArchive(int number, const QString& archiv
                                                TRunLog& log, const TUnpackProgress& progress) {
   TZipFile zip;
   zip.LoadFromFile(archiveFile);
+  // A cut or foreign file would install a package with files silently missing; a link or an
+  // unreadable entry found halfway would leave half a package behind.
+  zip.CheckArchive();
   const int count = zip.EntryCount();
   if (count == 0) return nullptr;
-  // A cut archive would install a package with files silently missing.
-  if (!zip.IsComplete()) throw Exception(Format(Msg::ZipIncompleteFmt, {archiveFile, count}));
-  zip.CheckEntryNames();
 
   auto package = std::make_unique<TPackage>(number);
   const QString base = AppendCharIfMissing(folder, QLatin1Char(PathDelim));

@@ -13,8 +13,9 @@ using TUnpackProgress = std::function<void(int index, int count, const QString& 
 // Unpacks the package archive ArchiveFile whole into Folder and returns what it holds: the
 // names of its database updates ("updDB/" + 9 characters + ".../_Version.DBU") and file
 // updates ("updFiles/" + 8 characters + "...upd"), taken by position in archive order.
-// Returns null for an archive without entries (nothing is written). Before anything is
-// written, refuses an incomplete archive and one with an unsafe entry name. An existing
+// Returns null for a well-formed archive without entries (nothing is written). Before anything
+// is written, refuses a file that is no sound archive (cut, damaged, other data), and an archive
+// with an unsafe entry name, a symbolic link or an entry this reader cannot extract. An existing
 // target is replaced only when CanDeletePath allows it; otherwise the unpack stops.
 // Each file appears whole or not at all, with the permission bits the archive records.
 std::unique_ptr<TPackage> UnpackPackageArchive(int number, const QString& archiveFile, const QString& folder,

@@ -1,18 +1,12 @@
 #pragma once
+#include "database/DatabaseVersion.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
-#include <compare>
 #include <functional>
 #include <utility>
-
-// Metadata version of the medical database: (major, minor), compared as a pair (7.10 > 7.9).
-struct TMetadataVersion {
-  int Major = 0;
-  int Minor = 0;
-  auto operator<=>(const TMetadataVersion&) const = default;
-};
 
 // The database update's command file, _Version.DBU: blocks that each start with a header line
 // "#major.minor", then flag lines ("@NOBACKUP", "@NOLOGOUT"), comments (";"), blank lines and

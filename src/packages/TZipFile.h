@@ -9,6 +9,7 @@
 #include <memory>
 
 class QIODevice;
+class TZipRecordReader;
 
 // Raised only when an extracted entry does not match its recorded CRC-32 (or comes out short).
 class EZipFileCRCError : public Exception {
@@ -31,11 +32,13 @@ struct TZipHeaderBlock {
 
 struct TZipLocalFile {
   quint32 Signature = 0;
+  // For an entry followed by a data descriptor, CRC and sizes are those of its central record.
   TZipHeaderBlock Header;
   QByteArray FileName;  // as stored, "/" between folders
   QByteArray ExtraField;
   // The compressed data stays in the source: where it starts and how many of its bytes the
   // source really holds (a truncated archive holds fewer, and such an entry fails its CRC check).
+  qint64 HeaderOffset = 0;
   qint64 DataOffset = 0;
   qint64 DataPresent = 0;
 };
@@ -75,10 +78,12 @@ quint32 ZipCRC32Update(quint32 crc, const char* data, qint64 size);
 // "\"), with a drive letter ("C:"), with a ".." part (between "/" or "\"), or holding a NUL.
 bool IsSafeEntryName(const QString& name);
 
-// Reader for the package archives of the update server: local entries one after the other,
-// then the central directory, then the end record, read in one sequential pass. Only headers
-// are kept in memory; entry data is read from the source when it is extracted, so the source
-// must stay open as long as entries are extracted (LoadFromFile keeps its file open).
+// Reader for package archives: local entries one after the other, then the central directory,
+// then the end record. The end record and the central directory are read first, so that entries
+// whose sizes and CRC follow their data (bit 3, written by streaming producers) can be walked
+// with the sizes of their central records. Only headers are kept in memory; entry data is read
+// from the source when it is extracted, so the source must stay open as long as entries are
+// extracted (LoadFromFile keeps its file open).
 class TZipFile {
 public:
   TZipFile();
@@ -90,13 +95,15 @@ public:
 
   // Raises "Cannot open file \"%s\". %s" when the file cannot be opened for reading.
   void LoadFromFile(const QString& fileName);
-  // Parses Stream from its current position; never raises for malformed data (parsing just
-  // stops). A random-access Stream is used in place and must outlive the extraction; a
+  // Parses Stream from its start; never raises for malformed data: parsing stops and Problem
+  // tells why. A random-access Stream is used in place and must outlive the extraction; a
   // sequential one is read into memory first. ArchiveName is used in error texts.
   void LoadFromStream(QIODevice& stream, const QString& archiveName = QString());
 
   int EntryCount() const { return static_cast<int>(Files.size()); }
   QString EntryName(int index) const;
+  // Entry names are UTF-8 when flagged so (or given in Info-ZIP's Unicode path field), the bytes
+  // as UTF-8 for names made on Unix that read as UTF-8, and code page 437 otherwise.
   // Whole contents of the entry (stored or deflated), CRC-checked.
   QByteArray ExtractEntry(int index);
   // Streams the entry through a fixed buffer into a file that appears only when the whole
@@ -112,11 +119,20 @@ public:
   quint16 CompressionMethod(int index) const;
   bool IsFolderEntry(int index) const;      // MS-DOS folder attribute 0x10, or name ending in "/"
   quint32 UnixPermissions(int index) const;  // mode bits when made on Unix, else 0
-  // Raises the unsafe-name error for the first entry IsSafeEntryName refuses.
-  void CheckEntryNames() const;
-  // True when the parse ended with the end record and the central directory listed exactly the
-  // local entries; false for truncated or odd archives (their entries read so far stay usable).
-  bool IsComplete() const;
+  bool IsSymbolicLink(int index) const;      // made on Unix with the link file type
+  // Why the entry cannot be extracted (encryption, a method other than stored and deflate),
+  // as the finished error text; empty when it can.
+  QString EntryProblem(int index) const;
+
+  // Why the archive as a whole is not sound, as the finished error text ("incomplete or
+  // damaged", or a form this reader does not read); empty for a sound archive. A file of 4
+  // bytes or fewer and a well-formed archive of no entries are sound. Entries read before the
+  // problem stay readable.
+  QString Problem() const { return FProblem; }
+  bool IsComplete() const { return FProblem.isEmpty(); }
+  // Raises, before anything is written: Problem, then the first unsafe name, symbolic link or
+  // entry EntryProblem refuses.
+  void CheckArchive() const;
 
   QVector<TZipLocalFile> Files;
   QVector<TZipCentralEntry> CentralDirectory;  // always sized like Files
@@ -125,10 +141,17 @@ public:
 
 private:
   void CheckIndex(int index) const;
+  void SetProblem(const QString& problem);
+  QString Damaged(const QString& reason) const;
+  // Reads the end record and the central directory it points to; false when there is none.
+  bool ReadTableOfContents(TZipRecordReader& r, QVector<TZipCentralEntry>& central);
+  // Walks the local entries from the start; returns where the walk stopped.
+  qint64 ReadLocalEntries(TZipRecordReader& r, const QVector<TZipCentralEntry>& central);
+  void MatchTableOfContents(const QVector<TZipCentralEntry>& central, qint64 localEnd);
   QByteArray ReadData(const TZipLocalFile& entry, qint64 offset, qint64 size);
 
   std::unique_ptr<QIODevice> FOwnedSource;
   QIODevice* FSource = nullptr;
   QString FArchiveName;
-  int FCentralRecordsRead = 0;
+  QString FProblem;
 };

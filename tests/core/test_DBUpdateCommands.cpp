@@ -1,4 +1,5 @@
 #include "TempDir.h"
+#include "database/DatabaseVersion.h"
 #include "libs/Exception.h"
 #include "packages/TDBUpdateCommands.h"
 
@@ -207,4 +208,11 @@ TEST(DBUpdateCommands, BlocksAsTheInstallationWalksThem) {
   file.LoadFromText("#7.10\n@NOBACKUP\n\n");  // nothing but flags and blanks
   ASSERT_EQ(file.Blocks().size(), 1);
   EXPECT_TRUE(file.Blocks()[0].Commands.isEmpty());
+}
+
+TEST(CheckPackage, ComparesWithTheVersionAsTheDatabaseReportsIt) {
+  TTestEnvironment env;
+  const QString folder = WriteCommandFile(env, "#7.10\nupdate.sql\n");
+  EXPECT_TRUE(CheckPackage(folder, Package, ParseMetadataVersion("7.9"), nullptr).NeedBackup);
+  EXPECT_FALSE(CheckPackage(folder, Package, ParseMetadataVersion("7.10"), nullptr).NeedBackup);
 }

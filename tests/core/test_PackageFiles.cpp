@@ -106,6 +106,23 @@ TEST(PackageFilesTest, DeleteFolderRemovesAMarkedTreeButNeverFollowsLinks) {
   for (const auto& line : log.Lines) EXPECT_EQ(line.Color, TLogColor::clBlack) << line.Text.toStdString();
 }
 
+TEST(PackageFilesTest, DeleteFolderRemovesALinkedFolderAsTheLinkOnly) {
+  for (const QString tail : {"", "/"}) {
+    TTestEnvironment env;
+    const QString target = env.File("elsewhere/packages");
+    WriteFile(target + "/hvpack_1.zip", "1");
+    const QString cache = env.File("Downloaded Packages");
+    ASSERT_TRUE(QFile::link(target, cache));
+
+    TRecordingLog log;
+    DeleteFolder(cache + tail, log);
+
+    EXPECT_FALSE(QFileInfo(cache).isSymLink());
+    EXPECT_EQ(PackageArchives::ReadFile(target + "/hvpack_1.zip"), "1");
+    EXPECT_EQ(log.Texts(), QStringList{"Removing Folder: " + cache + tail});
+  }
+}
+
 TEST(PackageFilesTest, UnmarkedFolderKeepsItsUnmarkedFilesButLosesAMarkedSubfolder) {
   TTestEnvironment env;
   const QString data = env.File("Data");

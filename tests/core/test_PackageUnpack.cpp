@@ -2,7 +2,9 @@
 #include "TRecordingLog.h"
 #include "TempDir.h"
 
+#include "Messages.h"
 #include "libs/Exception.h"
+#include "libs/Format.h"
 #include "packages/PackageUnpack.h"
 
 #include <QDir>
@@ -144,23 +146,74 @@ TEST_F(PackageUnpackTest, ArchiveWithoutEntriesIsSkipped) {
   }
 }
 
-TEST_F(PackageUnpackTest, ArchiveCutBetweenEntriesIsRefusedBeforeAnythingIsWritten) {
-  const QString archive = MakePackage();
-  const QList<qint64> offsets = LocalHeaderOffsets(archive);
-  ASSERT_GE(offsets.size(), 4);
-  QByteArray bytes = ReadFile(archive);
-  bytes.truncate(offsets[3]);  // three whole entries, then nothing
-  const QString cut = FEnv.File("cut.zip");
-  WriteFile(cut, bytes);
-  try {
-    UnpackPackageArchive(145, cut, Unpack(), FLog);
-    ADD_FAILURE() << "a cut archive was unpacked";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "The archive \"" + cut +
-                               "\" is incomplete or damaged: it ends before its table of contents lists every entry "
-                               "(3 entries read). Delete it from the package cache and run the update again.");
+// Files that are no sound archive, and archives in forms this program does not read: each is
+// refused with its own text, naming the file, before anything is written.
+TEST_F(PackageUnpackTest, FilesThatAreNoSoundArchiveAreRefusedBeforeAnythingIsWritten) {
+  const QString good = MakePackage();
+  const QByteArray goodBytes = ReadFile(good);
+  const QString src = FEnv.File("src"), name = FEnv.File("case.zip"), upd = "updFiles/FU000145.upd";
+  const auto damaged = [&](const QString& reason) { return Format(Msg::ZipDamagedFmt, {name, reason}); };
+  const auto unsupported = [&](const QString& feature) {
+    return Format(Msg::ZipUnsupportedEntryFmt, {name, upd, feature});
+  };
+  const auto python = [&](const char* body) {
+    RunTool("python3", {"-c", QString("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n    ") + body, name});
+  };
+  struct Case {
+    const char* Name;
+    std::function<void()> Make;
+    QString Error;
+  };
+  const std::vector<Case> cases = {
+      {"an HTML error page sent with status 200",
+       [&] { WriteFile(name, "<!DOCTYPE html>\n<html><body><h1>Internal error</h1></body></html>\n"); },
+       damaged(Msg::ZipNotAnArchive)},
+      {"other bytes", [&] { WriteFile(name, QByteArray(3000, '\x1f')); }, damaged(Msg::ZipNotAnArchive)},
+      {"stray bytes before the archive", [&] { WriteFile(name, "JUNK" + goodBytes); }, damaged(Msg::ZipNotAnArchive)},
+      {"cut between entries", [&] { WriteFile(name, goodBytes.left(LocalHeaderOffsets(good)[3])); },
+       damaged(Format(Msg::ZipTruncatedFmt, {3}))},
+      {"table of contents lists more records than entries",
+       [&] {
+         // The second entry cut out, the end record moved along: two records, one entry.
+         PythonZip(name, {{"updFiles/FU000001.upd", "a"}, {"updFiles/FU000002.upd", "b"}});
+         QByteArray bytes = ReadFile(name);
+         const qint64 second = LocalHeaderOffsets(name)[1];
+         const qint64 central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+         bytes.remove(second, central - second);
+         const qint64 end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+         for (int i = 0; i < 4; ++i) bytes[end + 16 + i] = static_cast<char>((second >> (8 * i)) & 0xFF);
+         WriteFile(name, bytes);
+       },
+       damaged(Format(Msg::ZipMoreRecordsFmt, {2, 1}))},
+      {"data descriptor that disagrees with the table of contents",
+       [&] {
+         RunTool("sh", {"-c", "zip -q - \"$1\" | cat > \"$0\"", name, upd}, src);
+         QByteArray bytes = ReadFile(name);
+         const qint64 descriptor = bytes.indexOf(QByteArray("PK\x07\x08", 4));
+         ASSERT_GT(descriptor, 0);
+         bytes[descriptor + 4] = static_cast<char>(bytes[descriptor + 4] ^ 0x01);  // its CRC
+         WriteFile(name, bytes);
+       },
+       damaged(Format(Msg::ZipEntryMismatchFmt, {upd}))},
+      {"ZIP64", [&] { python("with z.open('updFiles/FU000145.upd', 'w', force_zip64=True) as f: f.write(b'x')"); },
+       unsupported(Msg::ZipFeatureZip64)},
+      {"encryption", [&] { Zip(src, name, {upd}, {"-P", "secret"}); }, unsupported(Msg::ZipFeatureEncryption)},
+      {"bzip2", [&] { python("z.writestr('updFiles/FU000145.upd', 'x' * 100, zipfile.ZIP_BZIP2)"); },
+       unsupported(Format(Msg::ZipFeatureMethodFmt, {12}))},
+      {"symbolic link",
+       [&] {
+         QFile::link("FU000145.upd", src + "/updFiles/link.upd");
+         Zip(src, name, {upd, "updFiles/link.upd"}, {"-y"});
+       },
+       Format(Msg::ZipSymbolicLinkFmt, {name, "updFiles/link.upd"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(name);
+    c.Make();
+    EXPECT_EQ(FailureOf([&] { UnpackPackageArchive(145, name, Unpack(), FLog); }), c.Error);
+    EXPECT_FALSE(QFileInfo::exists(Unpack()));
   }
-  EXPECT_FALSE(QFileInfo::exists(Unpack()));
 }
 
 TEST_F(PackageUnpackTest, ExistingTargetIsReplacedOnlyWhereTheGuardAllows) {

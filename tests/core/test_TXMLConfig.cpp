@@ -3,10 +3,12 @@
 #include "TScriptedPrompts.h"
 #include "TempDir.h"
 #include "config/TXMLConfig.h"
+#include "libs/AESCryptographic.h"
 #include "libs/Exception.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -245,12 +247,17 @@ TEST(TXMLConfig, ReadsSeeOnlyTheStoredTextNotTheOpenDocument) {
 
 // Values of any content come back exactly as written.
 TEST(TXMLConfig, TextRoundTripsThroughTheFile) {
+  const QChar nul(0);
   const QString values[] = {
       "a<b>&\"c'",
       "line one\r\nline two\nline three\rend",
       "\ttab and  double  blank",
       QString::fromUtf8("Grüße € \xc3\xa6"),
       QString(QChar(0xE0)) + QChar(0xFF) + QChar(0x81),  // scrambled password characters
+      ScramblePasswordText(QString::fromUtf8("Öl-Ärzte")),  // the scrambled "Ö" is U+0000
+      QString("before") + nul + "after",
+      QString(nul) + nul,
+      "&#0; &amp; written as text",
   };
   TTestEnvironment env;
   TXMLConfig writer;
@@ -265,7 +272,11 @@ TEST(TXMLConfig, TextRoundTripsThroughTheFile) {
   ASSERT_TRUE(reader.Load(false));
   n = 0;
   for (const QString& v : values) EXPECT_EQ(reader.ReadString("configuration/values", QString("v%1").arg(n++), ""), v);
-  EXPECT_EQ(ReadFile(file).count("\r\n"), ReadFile(file).count("\n")) << "every line ends in CR LF";
+  EXPECT_EQ(ScramblePasswordText(reader.ReadString("configuration/values", "v5", "")), QString::fromUtf8("Öl-Ärzte"));
+  const QByteArray text = ReadFile(file);
+  EXPECT_EQ(text.count("\r\n"), text.count("\n")) << "every line ends in CR LF";
+  EXPECT_TRUE(text.contains("<v6>before&#0;after</v6>")) << text.toStdString();
+  EXPECT_FALSE(text.contains('\0'));
 }
 
 TEST(TXMLConfig, EmptySourceIsReportedOnlyWhenAsked) {
@@ -327,12 +338,54 @@ TEST(TXMLConfig, LoadFailureWithShowErrorsShowsTheBox) {
   EXPECT_TRUE(config.FileName().isEmpty()) << "loading never changes FileName";
 }
 
-TEST(TXMLConfig, LoadedTextIsUtf8WhateverTheSourceEncoding) {
+// Documents are decoded in the encoding their byte order mark or declaration names.
+TEST(TXMLConfig, LoadedTextIsDecodedAsDeclaredAndKeptAsUtf8) {
+  const auto declared = [](const char* encoding, const QByteArray& name) {
+    return "<?xml version=\"1.0\" encoding=\"" + QByteArray(encoding) + "\"?>\r\n<answer><message>" + name +
+           "</message></answer>";
+  };
+  const auto utf16 = [](const QString& text, QStringConverter::Encoding encoding) {
+    return QByteArray(QStringEncoder(encoding, QStringEncoder::Flag::WriteBom).encode(text));
+  };
+  const QString praesentation = QString::fromUtf8("Präsentation für Ärzte €");
+  const QString utf16Text = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><answer><message>Präsentation für Ärzte €</message></answer>");
+  struct Case {
+    const char* Name;
+    QByteArray Bytes;
+    QString Expected;
+  };
+  const std::vector<Case> cases = {
+      {"windows-1252", declared("windows-1252", "Pr\xe4sentation f\xfcr \xc4rzte \x80"), praesentation},
+      {"cp1252 in capitals", declared("CP1252", "Pr\xe4sentation f\xfcr \xc4rzte \x80"), praesentation},
+      {"ISO-8859-1", declared("ISO-8859-1", "M\xfcller \x80"), QString::fromUtf8("Müller \u0080")},
+      {"UTF-8", declared("UTF-8", praesentation.toUtf8()), praesentation},
+      {"no declaration", "<answer><message>" + praesentation.toUtf8() + "</message></answer>", praesentation},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + declared("utf-8", praesentation.toUtf8()), praesentation},
+      {"UTF-16 LE with its mark", utf16(utf16Text, QStringConverter::Utf16LE), praesentation},
+      {"UTF-16 BE with its mark", utf16(utf16Text, QStringConverter::Utf16BE), praesentation},
+  };
   TTestEnvironment env;
+  TLocalHttpServer server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXMLConfig config;
+    LoadText(config, env, c.Bytes);
+    EXPECT_EQ(config.ReadString("answer", "message", ""), c.Expected);
+    EXPECT_TRUE(config.XML().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    // The update server's answers come the same way.
+    const QString path = QString("/answer%1.aspx").arg(&c - cases.data());
+    server.Serve(path, c.Bytes, "text/xml");
+    TXMLConfig answer;
+    ASSERT_TRUE(answer.LoadFrom(server.Url(path), false));
+    EXPECT_EQ(answer.ReadString("answer", "message", ""), c.Expected);
+  }
+
+  const QString file = env.File("koi8.xml");
+  WriteFile(file, declared("KOI8-R", "\xf0\xd2\xc9"));
   TXMLConfig config;
-  LoadText(config, env, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><configuration><name>M\xfcller</name></configuration>");
-  EXPECT_EQ(config.ReadString("configuration", "name", ""), QString::fromUtf8("Müller"));
-  EXPECT_TRUE(config.XML().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+  EXPECT_EQ(FailureOf([&] { config.LoadFrom(file, false); }),
+            "Error read XML data from " + file + ". Error reported: The document declares the encoding \"KOI8-R\", "
+            "which this program does not read.");
 }
 
 TEST(TXMLConfig, SaveErrorsAreRaisedOrReturned) {

@@ -111,6 +111,20 @@ TEST_F(WebLoginTest, RememberedLoginPrefillsTheNextDialogAndIsStoredScrambled) {
   EXPECT_FALSE(seen.Remember);
 }
 
+TEST_F(WebLoginTest, RememberedPasswordWithAnOUmlautComesBackWhole) {
+  // "Ö" scrambles to the byte 0: the file must keep what follows it.
+  const QString password = QString::fromUtf8("Ölwechsel-Öse");
+  FServer.AddAccount({"oil", password.toUtf8(), QString("2"), QString("815")});
+  Expect({"oil", password, true});
+  EXPECT_EQ(Login(), 815);
+  EXPECT_EQ(ScramblePasswordText(Stored("password")), password);
+
+  TSeen seen;
+  Expect({"oil", password, true}, &seen);
+  EXPECT_EQ(Login(), 815);
+  EXPECT_EQ(seen.Password, password);
+}
+
 TEST_F(WebLoginTest, RefusedLoginShowsTheDialogAgainWithTheValuesLeft) {
   FServer.AddAccount({"reader", "pw", QString("1"), QString("12")});
   FServer.AddAccount({"nobody", "pw", QString("2"), QString("0")});

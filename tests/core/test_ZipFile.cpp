@@ -83,7 +83,7 @@ std::map<QString, std::tuple<bool, QByteArray, int>> Tree(const QString& root) {
 void UnpackWithReader(const QString& archive, const QString& target) {
   TZipFile zip;
   zip.LoadFromFile(archive);
-  zip.CheckEntryNames();
+  zip.CheckArchive();
   for (int i = 0; i < zip.EntryCount(); ++i) {
     const QString path = target + "/" + zip.EntryName(i);
     if (zip.IsFolderEntry(i)) {
@@ -95,10 +95,12 @@ void UnpackWithReader(const QString& archive, const QString& target) {
   }
 }
 
+// Written to "-", the archive goes to a pipe: Python cannot seek back and puts CRC and sizes
+// in a data descriptor after each file's data.
 const char* PythonZip = R"(
 import os, sys, zipfile
 src, dst, method = sys.argv[1], sys.argv[2], zipfile.ZIP_STORED if sys.argv[3] == 'stored' else zipfile.ZIP_DEFLATED
-with zipfile.ZipFile(dst, 'w', method) as z:
+with zipfile.ZipFile(sys.stdout.buffer if dst == '-' else dst, 'w', method) as z:
     for folder, dirs, files in sorted(os.walk(src)):
         dirs.sort()
         for name in sorted(dirs + files):
@@ -117,6 +119,13 @@ const std::vector<TProducer>& Producers() {
       {"zip stored", [](const QString& s, const QString& a) { RunTool("zip", {"-qr0", a, "."}, s); }},
       {"python deflated", [](const QString& s, const QString& a) { RunTool("python3", {"-c", PythonZip, s, a, "deflated"}); }},
       {"python stored", [](const QString& s, const QString& a) { RunTool("python3", {"-c", PythonZip, s, a, "stored"}); }},
+      // Streaming producers: bit 3 set, sizes and CRC after the data.
+      {"zip to a pipe", [](const QString& s, const QString& a) { RunTool("sh", {"-c", "zip -qr - . | cat > \"$0\"", a}, s); }},
+      {"python to a pipe",
+       [](const QString& s, const QString& a) {
+         RunTool("sh", {"-c", "python3 -c \"$1\" \"$2\" - deflated | cat > \"$0\"", a, PythonZip, s});
+       }},
+      {"bsdtar", [](const QString& s, const QString& a) { RunTool("bsdtar", {"-a", "-cf", a, "updDB", "updFiles"}, s); }},
   };
   return producers;
 }
@@ -127,6 +136,13 @@ QByteArray MakeSingleEntryArchive(const TTestEnvironment& env, const QByteArray&
   const QString archive = env.File(stored ? "single-stored.zip" : "single-deflated.zip");
   RunTool("zip", {stored ? "-q0" : "-q", archive, "folder/data.txt"}, env.File("single"));
   return ReadFile(archive);
+}
+
+// Some kilobytes of text that deflate well.
+QByteArray Contents() {
+  QByteArray contents;
+  for (int i = 0; i < 3000; ++i) contents += QByteArray::number(i * 7919 % 1000) + ",";
+  return contents;
 }
 
 TZipFile LoadBytes(QByteArray& bytes, QBuffer& buffer) {
@@ -169,7 +185,7 @@ TEST(ZipFile, ReportsEntriesNamesFoldersAndUnixPermissions) {
   RunTool("zip", {"-qr", archive, "updDB", "updFiles"}, env.File("src"));
   TZipFile zip;
   zip.LoadFromFile(archive);
-  EXPECT_TRUE(zip.IsComplete());
+  EXPECT_EQ(zip.Problem(), "");
   std::map<QString, int> index;
   for (int i = 0; i < zip.EntryCount(); ++i) index[zip.EntryName(i)] = i;
   ASSERT_TRUE(index.count("updDB/DB0000001/_Version.DBU"));
@@ -231,17 +247,25 @@ TEST(ZipFile, DamagedSizesOrDataNeverGiveAShortFile) {
   };
   const std::vector<Case> cases = {
       {"uncompressed size too large", false, [](QByteArray& b) { PatchU32(b, 22, ReadU32(b, 22) + 100); }},
-      {"uncompressed size 4 GiB", false, [](QByteArray& b) { PatchU32(b, 22, 0xFFFFFFFF); }},
+      {"uncompressed size 4 GiB", false, [](QByteArray& b) { PatchU32(b, 22, 0xFFFFFFFE); }},
       {"deflate data corrupted", false, [](QByteArray& b) { b[FirstDataOffset(b) + 3] = static_cast<char>(0xFF); }},
       {"deflated archive cut in the data", false, [](QByteArray& b) { b.truncate(FirstDataOffset(b) + 10); }},
       {"stored archive cut in the data", true, [](QByteArray& b) { b.truncate(FirstDataOffset(b) + 10); }},
+      {"deflate data longer than the declared size, CRC of the part", false,
+       [](QByteArray& b) {
+         // Both headers say: 100 bytes, with the CRC of the first 100 bytes of the contents.
+         const quint32 crc = ZipCRC32(Contents().left(100));
+         const qsizetype central = b.indexOf(QByteArray("PK\x01\x02", 4));
+         for (const qsizetype block : {qsizetype(4), central + 6}) {
+           PatchU32(b, block + 10, crc);
+           PatchU32(b, block + 18, 100);
+         }
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TTestEnvironment env;
-    QByteArray contents;
-    for (int i = 0; i < 3000; ++i) contents += QByteArray::number(i * 7919 % 1000) + ",";
-    QByteArray bytes = MakeSingleEntryArchive(env, contents, c.Stored);
+    QByteArray bytes = MakeSingleEntryArchive(env, Contents(), c.Stored);
     c.Damage(bytes);
     QBuffer buffer;
     TZipFile zip = LoadBytes(bytes, buffer);
@@ -276,6 +300,7 @@ TEST(ZipFile, ArchivesWithoutEntriesReadAsEmpty) {
     QBuffer buffer;
     TZipFile zip = LoadBytes(bytes, buffer);
     EXPECT_EQ(zip.EntryCount(), 0);
+    EXPECT_EQ(zip.Problem(), "");
   }
   EXPECT_EQ(ReadFile(env.File("empty.zip")).size(), 22);
 }
@@ -346,29 +371,35 @@ TEST(ZipFile, ArchiveWithAnUnsafeNameIsRefusedBeforeExtracting) {
   ASSERT_EQ(zip.EntryCount(), 2);
   EXPECT_EQ(zip.EntryName(1), "a/../../escaped.txt");
   try {
-    zip.CheckEntryNames();
+    zip.CheckArchive();
     FAIL();
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), Format(Msg::ZipUnsafeEntryNameFmt, {archive, "a/../../escaped.txt"}));
   }
 }
 
-TEST(ZipFile, EntriesFollowedByDataDescriptorsAreRefusedNotEmptied) {
+TEST(ZipFile, EntryStreamedFromStandardInputIsRead) {
+  // zip reading standard input knows no size: a ZIP64 local header, 8-byte sizes in the descriptor.
   TTestEnvironment env;
-  // Written to a pipe, Python cannot seek back and records CRC and sizes after the data.
-  const QString archive = env.File("streamed.zip");
-  WriteFile(env.File("stream.py"),
-            "import zipfile, sys\n"
-            "with zipfile.ZipFile(sys.stdout.buffer, 'w', zipfile.ZIP_DEFLATED) as z:\n"
-            "    with z.open('data.txt', 'w') as f: f.write(b'payload' * 100)\n"
-            "    z.writestr('second.txt', 'more')\n");
-  RunTool("sh", {"-c", "python3 stream.py | cat > streamed.zip"}, env.Path());
+  const QString archive = env.File("stdin.zip");
+  RunTool("sh", {"-c", "printf 'piped data\\n' | zip -q - - | cat > \"$0\"", archive});
   TZipFile zip;
   zip.LoadFromFile(archive);
-  ASSERT_GE(zip.EntryCount(), 1);
-  ASSERT_TRUE(zip.Files[0].Header.Flags & 0x08);
-  EXPECT_THROW(zip.ExtractEntryToFile(0, env.File("data.txt")), Exception);
-  EXPECT_FALSE(QFile::exists(env.File("data.txt")));
+  EXPECT_EQ(zip.Problem(), "");
+  ASSERT_EQ(zip.EntryCount(), 1);
+  EXPECT_EQ(zip.EntryName(0), "-");
+  EXPECT_EQ(zip.ExtractEntry(0), QByteArray("piped data\n"));
+}
+
+TEST(ZipFile, NameNearTheLengthLimitExtracts) {
+  TTestEnvironment env;
+  QByteArray bytes = MakeSingleEntryArchive(env, "long", false);
+  QBuffer buffer;
+  TZipFile zip = LoadBytes(bytes, buffer);
+  const QString target = env.File(QString(255, QLatin1Char('n')));
+  zip.ExtractEntryToFile(0, target);
+  EXPECT_EQ(ReadFile(target), "long");
+  EXPECT_EQ(QDir(env.Path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // the archive and the file, no leftover
 }
 
 TEST(ZipFile, CentralRecordsThatDoNotMatchTheEntriesAreHarmless) {
@@ -397,15 +428,57 @@ TEST(ZipFile, CentralRecordsThatDoNotMatchTheEntriesAreHarmless) {
   }
 }
 
-TEST(ZipFile, Utf8NamesReadBack) {
-  TTestEnvironment env;
-  const QString archive = env.File("names.zip");
-  RunTool("python3", {"-c", "import zipfile,sys\nwith zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('Ärzte/Überweisung.txt', 'x')",
-                  archive});
-  TZipFile zip;
-  zip.LoadFromFile(archive);
-  ASSERT_EQ(zip.EntryCount(), 1);
-  EXPECT_EQ(zip.EntryName(0), QString::fromUtf8("Ärzte/Überweisung.txt"));
+TEST(ZipFile, EntryNamesAreDecodedAsTheirProducerMeantThem) {
+  // Python writes the name given, "#" then becomes the byte the case asks for; the host is
+  // 0 (MS-DOS/Windows) or 3 (Unix); a Unicode path field, when given, carries the UTF-8 name.
+  const char* script = R"(
+import sys, zipfile, struct, zlib
+out, name, byte, host, unicode_path = sys.argv[1], sys.argv[2], bytes.fromhex(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+raw = name.encode('utf-8').replace(b'#', byte)
+placeholder = name.replace('#', 'x' * len(byte)) if byte else name
+with zipfile.ZipFile(out, 'w') as z:
+    info = zipfile.ZipInfo(placeholder, (2020, 1, 1, 0, 0, 0))
+    info.create_system = host
+    if unicode_path:
+        u = unicode_path.encode('utf-8')
+        crc = zlib.crc32(raw if sys.argv[6] == 'own' else b'another name')
+        info.extra = struct.pack('<HHBI', 0x7075, 5 + len(u), 1, crc) + u
+    z.writestr(info, 'x')
+data = open(out, 'rb').read()
+if byte: data = data.replace(placeholder.encode(), raw)
+open(out, 'wb').write(data)
+)";
+  struct Case {
+    const char* Name;
+    QString Stored;
+    const char* Byte;
+    int Host;
+    QString UnicodePath;
+    const char* UnicodePathOf;
+    QString Expected;
+  };
+  const QString praesentation = QString::fromUtf8("Präsentation.doc");
+  const QString withEuro = QString::fromUtf8("Präsentation €.doc");
+  const std::vector<Case> cases = {
+      {"flagged UTF-8 (Python)", QString::fromUtf8("Ärzte/Überweisung.txt"), "", 3, "", "", QString::fromUtf8("Ärzte/Überweisung.txt")},
+      {"Windows, code page 437", "Pr#sentation.doc", "84", 0, "", "", praesentation},
+      {"Windows, box drawing", "#-#.txt", "c9", 0, "", "", QString::fromUtf8("╔-╔.txt")},
+      {"Unix, UTF-8 bytes without the flag (Info-ZIP)", "Pr#sentation.doc", "c3a4", 3, "", "", praesentation},
+      {"Unix, bytes that are no UTF-8", "Pr#sentation.doc", "84", 3, "", "", praesentation},
+      {"Windows with Info-ZIP's Unicode path", "Pr#sentation.doc", "84", 0, withEuro, "own", withEuro},
+      {"Unicode path of another name is ignored", "Pr#sentation.doc", "84", 0, withEuro, "other", praesentation},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEnvironment env;
+    const QString archive = env.File("names.zip");
+    RunTool("python3", {"-c", script, archive, c.Stored, c.Byte, QString::number(c.Host), c.UnicodePath, c.UnicodePathOf});
+    TZipFile zip;
+    zip.LoadFromFile(archive);
+    EXPECT_EQ(zip.Problem(), "");
+    ASSERT_EQ(zip.EntryCount(), 1);
+    EXPECT_EQ(zip.EntryName(0), c.Expected);
+  }
 }
 
 TEST(ZipFile, Crc32OfKnownTexts) {

@@ -11,10 +11,7 @@
 
 namespace PackageArchives {
 
-namespace {
-
-QByteArray Run(const QString& program, const QStringList& args, const QString& folder = QString(),
-               const QByteArray& input = QByteArray()) {
+QByteArray RunTool(const QString& program, const QStringList& args, const QString& folder, const QByteArray& input) {
   QProcess p;
   p.setWorkingDirectory(folder);
   p.start(program, args);
@@ -26,12 +23,10 @@ QByteArray Run(const QString& program, const QStringList& args, const QString& f
   return p.readAllStandardOutput();
 }
 
-}  // namespace
-
 void Zip(const QString& folder, const QString& archive, const QStringList& names, const QStringList& options) {
   QFile::remove(archive);
   QDir().mkpath(QFileInfo(archive).path());
-  Run("zip", QStringList{"-q"} + options + QStringList{archive} + names, folder);
+  RunTool("zip", QStringList{"-q"} + options + QStringList{archive} + names, folder);
 }
 
 void PythonZip(const QString& archive, const QList<TRawEntry>& entries) {
@@ -56,11 +51,11 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         z.writestr(info, data)
 )";
   QDir().mkpath(QFileInfo(archive).path());
-  Run("python3", {"-c", script, archive}, QString(), input);
+  RunTool("python3", {"-c", script, archive}, QString(), input);
 }
 
 QList<qint64> LocalHeaderOffsets(const QString& archive) {
-  const QByteArray out = Run("python3", {"-c", "import sys, zipfile\nfor i in zipfile.ZipFile(sys.argv[1]).infolist(): print(i.header_offset)", archive});
+  const QByteArray out = RunTool("python3", {"-c", "import sys, zipfile\nfor i in zipfile.ZipFile(sys.argv[1]).infolist(): print(i.header_offset)", archive});
   QList<qint64> offsets;
   for (const QByteArray& line : out.split('\n'))
     if (!line.isEmpty()) offsets << line.toLongLong();
