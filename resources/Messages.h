@@ -63,8 +63,6 @@ inline constexpr const char* CloseConfirmFmt = "Do you want to close %s?";
 inline constexpr const char* StartupErrorFmt = "Error: %s";
 // Commands whose operation is still to come say so in the run log.
 inline constexpr const char* NotAvailableYetFmt = "Not available yet: %s";
-inline constexpr const char* UpdateRunName = "Update run";
-inline constexpr const char* AttendedUpdateRunName = "Update run with confirmations";
 inline constexpr const char* HelpMainPage = "Main Page";
 inline constexpr const char* PackageCacheFolderName = "Downloaded Packages";
 // Shown by About until the about box arrives: title, then "Version" and the build version.
@@ -446,5 +444,16 @@ inline constexpr const char* PackageNumberSql = "update user_registered set user
 inline constexpr const char* PackageInstalledSql =
     "update user_updates set installed=1,install_date='NOW' where update_number=%d";
 inline constexpr const char* PackageNumberFailedFmt = "Recording the package number failed: %s\r%s";
+
+// The update run
+inline constexpr const char* InstallPathNotWritableFmt =
+    "Path to install updates \"%s\" is read-only or not accessible. Please verify the path and permissions to create "
+    "files on the drive";
+inline constexpr const char* MetadataChangesWarning =
+    "Installing updates will require metadata changes in database. For this reason, all users must be disconnected at "
+    "the time of update";
+inline constexpr const char* AbortedByUser = "Aborted by user";
+inline constexpr const char* AuthenticationError = "Authentication error";
+inline constexpr const char* AllUpdatesInstalled = "All updates installed successfully";
 
 }  // namespace Msg
