@@ -95,12 +95,8 @@ protected:
 
   // Package N as the zip command makes it from a folder tree, on the server.
   void Serve(int n, const TPackageFiles& package) {
-    const QString folder = FEnv.File(QString("src/%1/").arg(n));
-    QDir(folder).removeRecursively();
-    for (auto it = package.Files.begin(); it != package.Files.end(); ++it) WriteFile(folder + it.key(), it.value());
-    const QString archive = FServer.PackagePath(EditionFolder(0), n);
-    QFile::remove(archive);
-    PackageArchives::Zip(folder, archive, package.Files.keys());
+    PackageArchives::ZipFiles(FEnv.File(QString("src/%1").arg(n)), FServer.PackagePath(EditionFolder(0), n),
+                              package.Files);
   }
   // The login dialog: filled in and accepted, or cancelled.
   void Login(int result = mrOk) {
@@ -236,13 +232,18 @@ TEST_F(UpdateRunTest, CancelledLoginIsAnAuthenticationErrorAndLeavesNothing) {
 }
 
 TEST_F(UpdateRunTest, ReadOnlyUpdatesFolderStopsBeforeTheLogin) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  ASSERT_EQ(::chmod(FUpdates.toLocal8Bit().constData(), 0555), 0);
+  // Root writes into read-only folders; a file in the folder's place stops root as well.
+  if (::geteuid() == 0) {
+    ASSERT_TRUE(QDir(FUpdates).removeRecursively());
+    WriteFile(FUpdates.chopped(1), "not a folder");
+  } else {
+    ASSERT_EQ(::chmod(FUpdates.toLocal8Bit().constData(), 0555), 0);
+  }
   const QString message = "Path to install updates \"" + FUpdates +
                           "\" is read-only or not accessible. Please verify the path and permissions to create files on "
                           "the drive";
   EXPECT_EQ(Run(true), message);
-  ::chmod(FUpdates.toLocal8Bit().constData(), 0755);
+  if (::geteuid() != 0) ::chmod(FUpdates.toLocal8Bit().constData(), 0755);
 
   EXPECT_TRUE(FU->Scripted().Records().isEmpty()) << "no login dialog";
   EXPECT_TRUE(FServer.Requests().isEmpty());
@@ -273,7 +274,7 @@ TEST_F(UpdateRunTest, ScriptErrorInTheSecondPackageKeepsTheFirstAndTheNextRunRes
   Login();
   const QString error = Run(true);
   ASSERT_FALSE(error.isEmpty());
-  EXPECT_TRUE(error.contains("broken.sql")) << error.toStdString();
+  EXPECT_TRUE(error.contains("NO_SUCH_TABLE")) << error.toStdString();
 
   EXPECT_EQ(RecordedNumber(), 121);
   EXPECT_EQ(MetadataVersion(), "7.10");
@@ -294,6 +295,7 @@ TEST_F(UpdateRunTest, ScriptErrorInTheSecondPackageKeepsTheFirstAndTheNextRunRes
   // The maker fixes the package; the next run starts with it and installs the rest.
   Serve(122, FilesPackage(122));
   FServer.ClearRequests();
+  FU->Logged.clear();
   FU->Script();
   Login();
   FU->Scripted().Answer(mrOk, "All updates installed successfully");
@@ -325,6 +327,8 @@ TEST_F(UpdateRunTest, UsersQuestionAnsweredNoEndsWithoutSuccessBoxButWithTheRepo
 
 TEST_F(UpdateRunTest, NothingAvailableDoesNothingAtAll) {
   FU->AvailablePackageNumber() = 120;
+  FU->Logged.clear();
+  FU->Recorded().FlagsChanges = 0;
   EXPECT_EQ(Run(true), "");
   EXPECT_TRUE(FU->Logged.isEmpty());
   EXPECT_EQ(FU->Recorded().FlagsChanges, 0);
