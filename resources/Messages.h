@@ -285,7 +285,8 @@ inline constexpr const char* CliExitCodes =
     "  0  success (status: the installation is up to date)\n"
     "  1  failure; the error is printed on standard error\n"
     "  2  usage error\n"
-    "  3  status: the update server offers newer packages\n";
+    "  3  status: the update server offers newer packages\n"
+    "  4  update: nothing was installed because the other users were not to be disconnected\n";
 inline constexpr const char* CliOptionHelp = "show this help";
 inline constexpr const char* CliOptionYes = "answer every question with yes (Yes, OK, Retry)";
 inline constexpr const char* CliOptionNo = "answer every question with no (No, Cancel, Abort)";
@@ -315,6 +316,20 @@ inline constexpr const char* CliAnswerPromptFmt = "%s [%s] ";
 inline constexpr const char* CliPackageAvailable = "Package available on the server:";
 inline constexpr const char* CliServerMetadata = "Metadata version on the server:";
 inline constexpr const char* CliServerMessage = "Message from the server:";
+inline constexpr const char* CliUpdateSummary = "Install every package the update server offers";
+inline constexpr const char* CliUpdateHelp =
+    "Runs the startup checks, then the update run of the window's Start button: login to the web\n"
+    "site, download, unpack, installation and the version report, with the same run-log lines.\n"
+    "The login uses --user with the password in the first line of the file --password-file, else\n"
+    "the remembered login, else asks on the terminal.";
+inline constexpr const char* CliOptionAttended = "ask as \"Run update with confirmations\" does (warning, backup, cycle)";
+inline constexpr const char* CliOptionUser = "the web site's user name (with --password-file)";
+inline constexpr const char* CliOptionPasswordFile = "file whose first line is the web site's password";
+inline constexpr const char* CliUserNeedsPasswordFile = "--user and --password-file go together.";
+inline constexpr const char* CliPasswordFileFmt = "Cannot read the password file \"%s\": %s";
+inline constexpr const char* CliLoginRefused = "The web site refused the login.";
+inline constexpr const char* CliUserPrompt = "User name for %s: ";
+inline constexpr const char* CliPasswordPrompt = "Password: ";
 
 // --- script executor (statements of SQL scripts run as isql runs them)
 inline constexpr const char* FbTransactionActive = "The transaction is already active";
@@ -455,5 +470,10 @@ inline constexpr const char* MetadataChangesWarning =
 inline constexpr const char* AbortedByUser = "Aborted by user";
 inline constexpr const char* AuthenticationError = "Authentication error";
 inline constexpr const char* AllUpdatesInstalled = "All updates installed successfully";
+inline constexpr const char* RunLockHeldFmt =
+    "Another update of this installation is running on %s by %s since %s. Wait until it has finished; if that run "
+    "has ended without cleaning up, delete the file \"%s\".";
+inline constexpr const char* RunLockTakenOverFmt = "Taking over the lock of an ended update run on %s by %s since %s";
+inline constexpr const char* RunLockCreateFmt = "Cannot create the lock file \"%s\": %s";
 
 }  // namespace Msg

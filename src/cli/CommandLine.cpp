@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "cli/ScriptVerb.h"
 #include "cli/StatusVerb.h"
+#include "cli/UpdateVerb.h"
 #include "libs/Format.h"
 
 #include <BuildVersion.h>
@@ -36,6 +37,16 @@ const std::vector<TCliVerb>& CliVerbs() {
   static const std::vector<TCliVerb> verbs = {
       {"status", Msg::CliStatusSummary, Msg::CliStatusHelp, {kYes, kNo, kHelp}, RunStatusVerb},
       {"script", Msg::CliScriptSummary, Msg::CliScriptHelp, {kHelp}, RunScriptVerb, "FILE"},
+      {"update",
+       Msg::CliUpdateSummary,
+       Msg::CliUpdateHelp,
+       {{"--attended", nullptr, Msg::CliOptionAttended},
+        kYes,
+        kNo,
+        {"--user", "U", Msg::CliOptionUser},
+        {"--password-file", "F", Msg::CliOptionPasswordFile},
+        kHelp},
+       RunUpdateVerb},
   };
   return verbs;
 }

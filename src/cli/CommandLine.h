@@ -5,7 +5,7 @@
 #include <vector>
 
 // Exit codes of hvupdate.
-enum TExitCode : int { ecSuccess = 0, ecFailure = 1, ecUsage = 2, ecPackagesAvailable = 3 };
+enum TExitCode : int { ecSuccess = 0, ecFailure = 1, ecUsage = 2, ecPackagesAvailable = 3, ecNotInstalled = 4 };
 
 // One option of a verb: "--name", or "--name VALUE" when ValueName is set.
 struct TCliOption {

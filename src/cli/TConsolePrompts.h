@@ -1,6 +1,8 @@
 #pragma once
 #include "libs/TPrompts.h"
 
+#include <QString>
+
 // How questions are answered on the command line.
 enum class TAnswerMode { Ask, Yes, No };
 
@@ -17,10 +19,20 @@ public:
   int Ask(TUpdateRequiredRequest& request) override;
   QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override;
   QString GetExistingDirectory(const QString& title, const QString& folder) override;
+  // The web login's answer: these credentials first, else the remembered ones, else the
+  // terminal; the same credentials are never sent twice.
+  void SetLogin(const QString& user, const QString& password) {
+    FUser = user;
+    FPassword = password;
+    FHasLogin = true;
+  }
 
 private:
   int AskOnTerminal(const QString& text, unsigned buttons, TMsgDlgBtn defaultButton);
 
   TAnswerMode FMode;
   bool FInteractive;
+  QString FUser, FPassword;
+  bool FHasLogin = false;
+  bool FLoginTried = false;
 };

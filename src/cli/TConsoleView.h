@@ -23,6 +23,7 @@ public:
   void FlagsChanged() override {}
   void ProcessMessages() override;
   TPrompts& Prompts() override { return FPrompts; }
+  TConsolePrompts& ConsolePrompts() { return FPrompts; }
 
   // Whether standard output gets colours: a terminal, and NO_COLOR not set to a value.
   static bool UseColour();
