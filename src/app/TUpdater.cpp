@@ -1,5 +1,6 @@
 #include "app/TUpdater.h"
 
+#include "app/TRunLock.h"
 #include "Messages.h"
 #include "config/DataFolders.h"
 #include "libs/Exception.h"
@@ -35,6 +36,11 @@ void TUpdater::WriteLog(const QString& text, TLogColor color, bool fileOnly) {
 }
 
 void TUpdater::Trace(const QString&) {}
+
+void TUpdater::ProcessMessages() {
+  if (FRunLock) FRunLock->Refresh();
+  FView.ProcessMessages();
+}
 
 void TUpdater::ShowProgress(const QString& text, bool showBar, const QString& caption, int position, int max) {
   FView.ShowProgress(text, showBar, caption, position, max);

@@ -12,9 +12,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 struct TLoadedSettings;
 class TFbService;
+class TRunLock;
 
 // The controller: holds the program's state and runs every operation. It reaches the person
 // only through its view (run log lines, stages, progress, status notices, prompts); the
@@ -46,7 +48,7 @@ public:
   void ShowProgress(const QString& text, bool showBar = false, const QString& caption = QString(), int position = 0,
                     int max = 0) override;
   void HideProgress() override { FView.HideProgress(); }
-  void ProcessMessages() override { FView.ProcessMessages(); }
+  void ProcessMessages() override;  // also touches the run lock while one is held
 
   // --- startup and status
   // The startup sequence: new log, settings, database probe, update check. Sets Ready on
@@ -210,6 +212,7 @@ protected:
   QString FCopySource;
   QString FCopyTarget;
   TPackageList FPackages;  // the run's packages in ascending number; owns them
+  std::unique_ptr<TRunLock> FRunLock;  // held while an update run works on the installation
 
 private:
   void TakeSettings(const TLoadedSettings& settings);

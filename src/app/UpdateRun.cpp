@@ -3,6 +3,7 @@
 // the unpack folder is removed and the running flag cleared on every way out.
 #include "app/TUpdater.h"
 
+#include "app/TRunLock.h"
 #include "Messages.h"
 #include "config/UpdaterSettings.h"
 #include "libs/Exception.h"
@@ -35,6 +36,13 @@ void TUpdater::RunUpdate(bool unattended) {
           const QString message = Format(Msg::InstallPathNotWritableFmt, {updatesFolder});
           WriteLog(message, TLogColor::clRed);
           throw Exception(message);
+        }
+        try {
+          FRunLock = std::make_unique<TRunLock>(updatesFolder,
+                                                [this](const QString& line) { WriteLog(line, TLogColor::clRed); });
+        } catch (const std::exception& e) {
+          WriteLog(ExceptionMessage(e), TLogColor::clRed);
+          throw;
         }
         if (!unattended && FMetadataUpdateRequired) {
           WriteLog(Msg::MetadataChangesWarning, TLogColor::clRed);
@@ -70,6 +78,7 @@ void TUpdater::RunUpdate(bool unattended) {
         if (!cancelled) Prompts().MessageDlg(Msg::AllUpdatesInstalled, TMsgDlgType::mtInformation, mbOK, mbOK);
       },
       [&] {
+        FRunLock.reset();
         SetUpdating(false);
         HideProgress();
       });

@@ -7,6 +7,7 @@
 #include "TTestUpdateServer.h"
 #include "TempDir.h"
 
+#include "app/TRunLock.h"
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbService.h"
 #include "libs/PromptRequests.h"
@@ -15,6 +16,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -333,6 +337,67 @@ TEST_F(UpdateRunTest, NothingAvailableDoesNothingAtAll) {
   EXPECT_TRUE(FU->Logged.isEmpty());
   EXPECT_EQ(FU->Recorded().FlagsChanges, 0);
   EXPECT_TRUE(FServer.Requests().isEmpty());
+}
+
+// A lock file as another Updater leaves it: its host and process, started at 08:15.
+void WriteLock(const QString& path, const QString& host, qint64 pid, qint64 ageSecs) {
+  WriteFile(path, QStringLiteral("host=%1\npid=%2\nuser=reception\nstarted=2026-03-02T08:15:00Z\n").arg(host).arg(pid).toUtf8());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSecs), QFileDevice::FileModificationTime));
+}
+
+TEST_F(UpdateRunTest, LockOfAnotherLiveRunStopsBeforeTheLoginAndStays) {
+  QProcess other;  // the other run's process, alive on this host
+  other.start("sleep", {"60"});
+  ASSERT_TRUE(other.waitForStarted());
+  const QString lock = FUpdates + TRunLock::FileName;
+  WriteLock(lock, QSysInfo::machineHostName(), other.processId(), 0);
+  const QByteArray before = ReadFile(lock);
+
+  const QString error = Run(true);
+  other.kill();
+  other.waitForFinished();
+  const QString since = QDateTime(QDate(2026, 3, 2), QTime(8, 15), Qt::UTC).toLocalTime().toString("yyyy-MM-dd HH:mm:ss");
+  EXPECT_EQ(error, "Another update of this installation is running on " + QSysInfo::machineHostName() +
+                       " by reception since " + since + ". Wait until it has finished; if that run has ended without "
+                       "cleaning up, delete the file \"" + lock + "\".");
+  EXPECT_EQ(FU->Logged.last().Color, TLogColor::clRed);
+  EXPECT_TRUE(FU->Scripted().Records().isEmpty()) << "no login dialog";
+  EXPECT_TRUE(FServer.Requests().isEmpty());
+  EXPECT_EQ(ReadFile(lock), before) << "the other run's lock is left alone";
+  EXPECT_EQ(RecordedNumber(), 120);
+  EXPECT_FALSE(FU->Updating());
+}
+
+TEST_F(UpdateRunTest, StaleLocksAreTakenOverWithARedLineAndRemovedAfterTheRun) {
+  QProcess ended;
+  ended.start("sleep", {"0.1"});
+  ASSERT_TRUE(ended.waitForStarted());
+  const qint64 endedPid = ended.processId();
+  ASSERT_TRUE(ended.waitForFinished());
+  const struct {
+    const char* Name;
+    QString Host;
+    qint64 Pid, AgeSecs;
+  } cases[] = {
+      {"process gone on this host", QSysInfo::machineHostName(), endedPid, 0},
+      {"not touched for too long on another host", "frontdesk-2", qint64(::getpid()), TRunLock::StaleAfterSecs + 60},
+  };
+  const QString lock = FUpdates + TRunLock::FileName;
+  for (const auto& c : cases) {
+    WriteLock(lock, c.Host, c.Pid, c.AgeSecs);
+    FU->Logged.clear();
+    FU->Script();
+    Login(mrCancel);
+    EXPECT_EQ(Run(true), "Authentication error") << c.Name;
+    const QStringList logged = Logged();
+    const int line = logged.indexOf(QRegularExpression("Taking over the lock of an ended update run on " + c.Host +
+                                                       " by reception since .*"));
+    ASSERT_GE(line, 0) << c.Name << "\n" << logged.join('\n').toStdString();
+    EXPECT_EQ(FU->Logged[line].Color, TLogColor::clRed);
+    EXPECT_FALSE(QFileInfo::exists(lock)) << c.Name;
+  }
 }
 
 }  // namespace
