@@ -74,8 +74,6 @@ inline constexpr const char* UsersRefreshFailedFmt = "Users connected: count fai
 inline constexpr const char* UsersCountFailed = "count failed";
 // Commands whose operation is still to come say so in the run log.
 inline constexpr const char* NotAvailableYetFmt = "Not available yet: %s";
-inline constexpr const char* UpdateRunName = "Update run";
-inline constexpr const char* AttendedUpdateRunName = "Update run with confirmations";
 inline constexpr const char* HelpMainPage = "Main Page";
 inline constexpr const char* PackageCacheFolderName = "Downloaded Packages";
 // Shown by About until the about box arrives: title, then "Version" and the build version.
@@ -319,6 +317,7 @@ inline constexpr const char* CliExitCodes =
     "  1  failure; the error is printed on standard error\n"
     "  2  usage error\n"
     "  3  status: the update server offers newer packages\n"
+    "  4  update: nothing was installed because the other users were not to be disconnected\n"
     "  130  interrupted by Ctrl+C (SIGINT); 143 ended by SIGTERM. While an update or a database\n"
     "       service runs, the program first finishes the running step\n";
 inline constexpr const char* CliOptionHelp = "show this help";
@@ -385,6 +384,20 @@ inline constexpr const char* CliOnlineHelp = "Brings a shut-down database online
 inline constexpr const char* CliUsersSummary = "List the connections to the database";
 inline constexpr const char* CliUsersHelp =
     "Lists the connections to the database: user, address, process id and process.";
+inline constexpr const char* CliUpdateSummary = "Install every package the update server offers";
+inline constexpr const char* CliUpdateHelp =
+    "Runs the startup checks, then the update run of the window's Start button: login to the web\n"
+    "site, download, unpack, installation and the version report, with the same run-log lines.\n"
+    "The login uses --user with the password in the first line of the file --password-file, else\n"
+    "the remembered login, else asks on the terminal.";
+inline constexpr const char* CliOptionAttended = "ask as \"Run update with confirmations\" does (warning, backup, cycle)";
+inline constexpr const char* CliOptionUser = "the web site's user name (with --password-file)";
+inline constexpr const char* CliOptionPasswordFile = "file whose first line is the web site's password";
+inline constexpr const char* CliUserNeedsPasswordFile = "--user and --password-file go together.";
+inline constexpr const char* CliPasswordFileFmt = "Cannot read the password file \"%s\": %s";
+inline constexpr const char* CliLoginRefused = "The web site refused the login.";
+inline constexpr const char* CliUserPrompt = "User name for %s: ";
+inline constexpr const char* CliPasswordPrompt = "Password: ";
 
 // --- script executor (statements of SQL scripts run as isql runs them)
 inline constexpr const char* FbTransactionActive = "The transaction is already active";
@@ -514,5 +527,21 @@ inline constexpr const char* PackageNumberSql = "update user_registered set user
 inline constexpr const char* PackageInstalledSql =
     "update user_updates set installed=1,install_date='NOW' where update_number=%d";
 inline constexpr const char* PackageNumberFailedFmt = "Recording the package number failed: %s\r%s";
+
+// The update run
+inline constexpr const char* InstallPathNotWritableFmt =
+    "Path to install updates \"%s\" is read-only or not accessible. Please verify the path and permissions to create "
+    "files on the drive";
+inline constexpr const char* MetadataChangesWarning =
+    "Installing updates will require metadata changes in database. For this reason, all users must be disconnected at "
+    "the time of update";
+inline constexpr const char* AbortedByUser = "Aborted by user";
+inline constexpr const char* AuthenticationError = "Authentication error";
+inline constexpr const char* AllUpdatesInstalled = "All updates installed successfully";
+inline constexpr const char* RunLockHeldFmt =
+    "Another update of this installation is running on %s by %s since %s. Wait until it has finished; if that run "
+    "has ended without cleaning up, delete the file \"%s\".";
+inline constexpr const char* RunLockTakenOverFmt = "Taking over the lock of an ended update run on %s by %s since %s";
+inline constexpr const char* RunLockCreateFmt = "Cannot create the lock file \"%s\": %s";
 
 }  // namespace Msg

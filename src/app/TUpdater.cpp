@@ -1,5 +1,6 @@
 #include "app/TUpdater.h"
 
+#include "app/TRunLock.h"
 #include "Messages.h"
 #include "config/DataFolders.h"
 #include "libs/Exception.h"
@@ -43,6 +44,7 @@ void TUpdater::Trace(const QString&) {}
 
 void TUpdater::ProcessMessages() {
   if (FSignals) FSignals->EnsureInstalled();  // the client library replaces them on its first attachment
+  if (FRunLock) FRunLock->Refresh();
   FView.ProcessMessages();
   if (FAbortPending) {
     FAbortPending = false;

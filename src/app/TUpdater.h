@@ -5,6 +5,7 @@
 #include "config/TXMLConfig.h"
 #include "database/fb/TFbDatabase.h"
 #include "libs/TOperationHost.h"
+#include "packages/TInstallServices.h"
 #include "packages/TPackage.h"
 #include "web/InstalledVersion.h"
 
@@ -20,13 +21,14 @@ class TTerminationSignals;
 
 // Where the update check stands: the status shows its result only once it completed.
 enum class TCheckState { NotChecked, Checking, Failed, Completed };
+class TRunLock;
 
 // The controller: holds the program's state and runs every operation. It reaches the person
 // only through its view (run log lines, stages, progress, status notices, prompts); the
 // window and the command line are two such views. One thread: the view's event processing
 // at every log line and progress step lets timers and clicks run in the middle of work, and
 // the flags Ready, Updating and ServiceRunning keep work from overlapping.
-class TUpdater : public TOperationHost {
+class TUpdater : public TOperationHost, public TInstallServices {
 public:
   explicit TUpdater(TUpdaterView& view);
   ~TUpdater() override;
@@ -51,7 +53,8 @@ public:
   void ShowProgress(const QString& text, bool showBar = false, const QString& caption = QString(), int position = 0,
                     int max = 0) override;
   void HideProgress() override { FView.HideProgress(); }
-  // Raises EAbort once when a close was asked for while nothing ran, ending the running handler.
+  // Raises EAbort once when a close was asked for while nothing ran, ending the running handler;
+  // also touches the run lock while one is held.
   void ProcessMessages() override;
 
   // --- startup and status
@@ -147,13 +150,13 @@ public:
   void SetVerboseBackup(bool value) { FVerboseBackup = value; }
   // Backs up the database through the server (the dialog and question only when attended
   // without a file name); raises "Backup canceled" or the server's error.
-  void BackupDatabase(bool unattended, bool keepDatedCopy, const QString& fileName);
+  void BackupDatabase(bool unattended, bool keepDatedCopy, const QString& fileName) override;
   // Restores the database from its backup; unattended from the default backup file.
-  void RestoreDatabase(bool unattended);
+  void RestoreDatabase(bool unattended) override;
   // The forced shutdown; never raises.
-  void ShutdownDatabase();
+  void ShutdownDatabase() override;
   // Raises only when the services manager cannot be reached.
-  void BringDatabaseOnline();
+  void BringDatabaseOnline() override;
   // The menu commands: their questions, the operation, and the completion box.
   void BackupCommand();
   void RestoreCommand();
@@ -183,8 +186,11 @@ public:
   // Records the package as installed; a failing statement is written in red and skipped.
   void UpdatePackageNumber(int number);
 
-  // --- operations still to come; each says so in the run log
+  // --- the update run (app/UpdateRun.cpp): login, download, unpack, install, version report;
+  // Unattended: no metadata warning, no questions about cached packages or the backup.
   void RunUpdate(bool unattended);
+
+  // --- operations still to come; each says so in the run log
   void ResetPackageNumber();
 
 protected:
@@ -236,6 +242,7 @@ protected:
   QString FCopySource;
   QString FCopyTarget;
   TPackageList FPackages;  // the run's packages in ascending number; owns them
+  std::unique_ptr<TRunLock> FRunLock;  // held while an update run works on the installation
 
 private:
   void TakeSettings(const TLoadedSettings& settings);

@@ -165,5 +165,4 @@ void TUpdater::NotAvailableYet(const char* operation) {
   WriteLog(Format(Msg::NotAvailableYetFmt, {operation}), TLogColor::clRed);
 }
 
-void TUpdater::RunUpdate(bool unattended) { NotAvailableYet(unattended ? Msg::UpdateRunName : Msg::AttendedUpdateRunName); }
 void TUpdater::ResetPackageNumber() { NotAvailableYet(Msg::ActResetPackage); }

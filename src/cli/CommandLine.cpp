@@ -4,6 +4,7 @@
 #include "cli/ScriptVerb.h"
 #include "cli/ServiceVerbs.h"
 #include "cli/StatusVerb.h"
+#include "cli/UpdateVerb.h"
 #include "libs/Format.h"
 
 #include <BuildVersion.h>
@@ -47,6 +48,16 @@ const std::vector<TCliVerb>& CliVerbs() {
       {"shutdown", Msg::CliShutdownSummary, Msg::CliShutdownHelp, {kYesOnly, kHelp}, RunShutdownVerb},
       {"online", Msg::CliOnlineSummary, Msg::CliOnlineHelp, {kYesOnly, kHelp}, RunOnlineVerb},
       {"users", Msg::CliUsersSummary, Msg::CliUsersHelp, {kHelp}, RunUsersVerb},
+      {"update",
+       Msg::CliUpdateSummary,
+       Msg::CliUpdateHelp,
+       {{"--attended", nullptr, Msg::CliOptionAttended},
+        kYes,
+        kNo,
+        {"--user", "U", Msg::CliOptionUser},
+        {"--password-file", "F", Msg::CliOptionPasswordFile},
+        kHelp},
+       RunUpdateVerb},
   };
   return verbs;
 }

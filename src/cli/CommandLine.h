@@ -5,7 +5,7 @@
 #include <vector>
 
 // Exit codes of hvupdate.
-enum TExitCode : int { ecSuccess = 0, ecFailure = 1, ecUsage = 2, ecPackagesAvailable = 3 };
+enum TExitCode : int { ecSuccess = 0, ecFailure = 1, ecUsage = 2, ecPackagesAvailable = 3, ecNotInstalled = 4 };
 // A run ended by a termination signal exits as a shell reports it: 128 + the signal's number
 // (130 for Ctrl+C, 143 for SIGTERM).
 inline int InterruptedExitCode(int signal) { return 128 + signal; }

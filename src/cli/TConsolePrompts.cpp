@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -141,8 +143,40 @@ int TConsolePrompts::AskOnTerminal(const QString& text, unsigned buttons, TMsgDl
   }
 }
 
-int TConsolePrompts::Ask(TLoginRequest&) {
-  throw Exception(Format(Msg::CliDialogRefusedFmt, {Msg::LoginCaption}));
+int TConsolePrompts::Ask(TLoginRequest& request) {
+  const bool firstTry = !FLoginTried;
+  FLoginTried = true;
+  if (firstTry && FHasLogin) {
+    request.User = FUser;
+    request.Password = FPassword;
+    return mrOk;
+  }
+  if (firstTry && request.Remember && !request.User.isEmpty()) return mrOk;
+  if (!FInteractive) {
+    if (!firstTry) throw Exception(Msg::CliLoginRefused);
+    throw Exception(Format(Msg::CliDialogRefusedFmt, {Msg::LoginCaption}));
+  }
+  std::fputs(Format(Msg::CliUserPrompt, {request.ServerURL}).toUtf8().constData(), stderr);
+  std::fflush(stderr);
+  std::string user, password;
+  if (!std::getline(std::cin, user)) return mrCancel;
+  std::fputs(Msg::CliPasswordPrompt, stderr);
+  std::fflush(stderr);
+  // The password is not echoed.
+  termios saved{};
+  const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
+  const bool read = static_cast<bool>(std::getline(std::cin, password));
+  if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  std::fputs("\n", stderr);
+  if (!read) return mrCancel;
+  request.User = QString::fromStdString(user).trimmed();
+  request.Password = QString::fromStdString(password);
+  return mrOk;
 }
 
 int TConsolePrompts::Ask(TUpdateRequiredRequest& request) {

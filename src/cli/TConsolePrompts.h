@@ -2,6 +2,8 @@
 #include "libs/Exception.h"
 #include "libs/TPrompts.h"
 
+#include <QString>
+
 // How questions are answered on the command line.
 enum class TAnswerMode { Ask, Yes, No };
 
@@ -28,6 +30,13 @@ public:
   void SetYesOnly(bool value) { FYesOnly = value; }
   // A question was answered with No or Cancel (the operation then ends as the person chose).
   bool Declined() const { return FDeclined; }
+  // The web login's answer: these credentials first, else the remembered ones, else the
+  // terminal; the same credentials are never sent twice.
+  void SetLogin(const QString& user, const QString& password) {
+    FUser = user;
+    FPassword = password;
+    FHasLogin = true;
+  }
 
 private:
   int AskOnTerminal(const QString& text, unsigned buttons, TMsgDlgBtn defaultButton);
@@ -39,4 +48,7 @@ private:
   bool FYesOnly = false;
   bool FDeclined = false;
   QString FFileName;
+  QString FUser, FPassword;
+  bool FHasLogin = false;
+  bool FLoginTried = false;
 };

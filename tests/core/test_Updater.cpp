@@ -12,8 +12,6 @@ TEST(Updater, CommandsStillToComeSayNotAvailableYetInRed) {
   u.Script();  // and no question
   u.StartLog();
   const std::pair<std::function<void()>, QString> cases[] = {
-      {[&] { u.RunUpdate(true); }, "Update run"},
-      {[&] { u.RunUpdate(false); }, "Update run with confirmations"},
       {[&] { u.ResetPackageNumber(); }, "Reset Package number"},
   };
   for (const auto& [command, name] : cases) {

@@ -122,8 +122,20 @@ TEST_F(MainWindowTest, CommandsStillToComeSaySoInTheLogPane) {
   w.Action("actResetPackage")->trigger();
   EXPECT_TRUE(w.PaneLines().last().endsWith(" Not available yet: Reset Package number"));
   EXPECT_EQ(w.PaneLineColor(w.PaneLines().size() - 1), kRed);
-  w.Action("actUpdate")->trigger();
-  EXPECT_TRUE(w.PaneLines().last().endsWith(" Not available yet: Update run"));
+}
+
+TEST_F(MainWindowTest, StartAndTheAttendedRunStartTheUpdateRun) {
+  // Without a common folder the run stops at its first step, whose red line and error box
+  // show that the action started it.
+  for (const char* action : {"actUpdate", "actAttendedRun"}) {
+    TfrmMainTestAccess w;
+    w.Script().Answer(mrOk, "Path to install updates \"/updates/\" is read-only or not accessible");
+    Enter(w, TState::ReadyPackages);
+    w.Action(action)->trigger();
+    EXPECT_TRUE(w.PaneLines().last().contains(" Path to install updates \"/updates/\"")) << action;
+    EXPECT_EQ(w.PaneLineColor(w.PaneLines().size() - 1), kRed);
+    EXPECT_FALSE(w.U().Updating());
+  }
 }
 
 TEST_F(MainWindowTest, CloseIsRefusedWithoutAQuestionWhileBusy) {

@@ -29,6 +29,12 @@ void Zip(const QString& folder, const QString& archive, const QStringList& names
   RunTool("zip", QStringList{"-q"} + options + QStringList{archive} + names, folder);
 }
 
+void ZipFiles(const QString& folder, const QString& archive, const QMap<QString, QByteArray>& files) {
+  QDir(folder).removeRecursively();
+  for (auto it = files.begin(); it != files.end(); ++it) WriteFile(folder + QLatin1Char('/') + it.key(), it.value());
+  Zip(folder, archive, files.keys());
+}
+
 void PythonZip(const QString& archive, const QList<TRawEntry>& entries) {
   // Entries travel as hex on standard input, so any name or byte survives.
   QByteArray input;

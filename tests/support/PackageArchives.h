@@ -25,6 +25,9 @@ QByteArray RunTool(const QString& program, const QStringList& args, const QStrin
 // adds a folder entry). Extra options (such as "-0") come before the archive name.
 void Zip(const QString& folder, const QString& archive, const QStringList& names, const QStringList& options = {});
 
+// Writes Files (path -> contents) below a fresh Folder, then zips them there as Zip does.
+void ZipFiles(const QString& folder, const QString& archive, const QMap<QString, QByteArray>& files);
+
 // Writes an archive with Python's zipfile: each entry is (name, data); a name ending in "/" is
 // a folder. Mode, when not 0, is stored as the entry's Unix mode (made on Unix).
 struct TRawEntry {

@@ -1,0 +1,85 @@
+// The update run: from the installed package number up to the newest the server offers.
+// Login, download, unpack, install, and the version report once installation has started;
+// the unpack folder is removed and the running flag cleared on every way out.
+#include "app/TUpdater.h"
+
+#include "app/TRunLock.h"
+#include "Messages.h"
+#include "config/UpdaterSettings.h"
+#include "libs/Exception.h"
+#include "libs/Format.h"
+#include "libs/Utilities.h"
+
+namespace {
+
+// Runs Body, then Finish, also when Body raises.
+template <class TBody, class TFinish>
+void Guarded(TBody body, TFinish finish) {
+  try {
+    body();
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+}  // namespace
+
+void TUpdater::RunUpdate(bool unattended) {
+  if (!PackagesAvailable()) return;
+  SetUpdating(true);
+  Guarded(
+      [&] {
+        const QString updatesFolder = MakeUpdatePath(FCommonFolder);
+        if (GetTempFileNameIn(updatesFolder).isEmpty()) {
+          const QString message = Format(Msg::InstallPathNotWritableFmt, {updatesFolder});
+          WriteLog(message, TLogColor::clRed);
+          throw Exception(message);
+        }
+        try {
+          FRunLock = std::make_unique<TRunLock>(updatesFolder,
+                                                [this](const QString& line) { WriteLog(line, TLogColor::clRed); });
+        } catch (const std::exception& e) {
+          WriteLog(ExceptionMessage(e), TLogColor::clRed);
+          throw;
+        }
+        if (!unattended && FMetadataUpdateRequired) {
+          WriteLog(Msg::MetadataChangesWarning, TLogColor::clRed);
+          if (Prompts().MessageDlg(Msg::MetadataChangesWarning, TMsgDlgType::mtWarning, mbOK | mbAbort, mbOK) == mrAbort)
+            throw Exception(Msg::AbortedByUser);
+        }
+        ShowProgressAndLog(Format(Msg::LoginGroupFmt, {Msg::ProductName}));
+        const int accountId = WebLogin(FServerURL);
+        if (accountId < 1) throw Exception(Msg::AuthenticationError);
+
+        bool cancelled = false;
+        try {
+          DownloadPackages(unattended);
+          QString unpackFolder;
+          Guarded(
+              [&] {
+                // A name whose folder this run did not make is never used, nor deleted afterwards.
+                if (!CreateTempFolder(unpackFolder)) unpackFolder.clear();
+                if (unpackFolder.trimmed().isEmpty() || unpackFolder.trimmed() == QStringLiteral("\\"))
+                  throw Exception(Msg::FailedToCreateTempFolder);
+                UnpackPackages(unpackFolder);
+                Guarded([&] { cancelled = Install(unpackFolder, unattended, *this); },
+                        [&] { ReportClientVersion(accountId); });
+              },
+              [&] {
+                if (!unpackFolder.isEmpty()) DeleteFolder(unpackFolder);
+              });
+          RefreshStatus(false);
+        } catch (const std::exception& e) {
+          WriteLog(Format(Msg::StartupErrorFmt, {ExceptionMessage(e)}), TLogColor::clRed);
+          throw;
+        }
+        if (!cancelled) Prompts().MessageDlg(Msg::AllUpdatesInstalled, TMsgDlgType::mtInformation, mbOK, mbOK);
+      },
+      [&] {
+        FRunLock.reset();
+        SetUpdating(false);
+        HideProgress();
+      });
+}

@@ -1,0 +1,3 @@
+#pragma once
+struct TInvocation;
+int RunUpdateVerb(const TInvocation& invocation);

@@ -1,0 +1,101 @@
+// "hvupdate update" as a process, standard input closed, against the test update server and
+// a real test database: the exit codes and what the run leaves behind.
+#include "HvUpdateProcess.h"
+#include "PackageArchives.h"
+#include "SettingsFiles.h"
+#include "TTestDatabase.h"
+#include "TTestUpdateServer.h"
+#include "TempDir.h"
+
+#include "database/fb/TFbDatabase.h"
+#include "packages/PackageFiles.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class HvUpdateUpdateTest : public TDatabaseTest {
+protected:
+  void SetUp() override {
+    TDatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    TCheckAnswer answer;
+    answer.CurrentVer3 = "122";
+    answer.MetadataVer3 = "7.010";
+    FServer.SetCheckAnswer(0, answer);
+    FServer.AddAccount({"admin", "secret", QString("2"), QString("4711")});
+    FServer.SetPackageFolder(FEnv.File("server"));
+    FServer.Start();
+    // A metadata update that needs the other users gone, then a files-only package.
+    PackageArchives::ZipFiles(FEnv.File("src/121"), FServer.PackagePath(EditionFolder(0), 121),
+                              {{"updDB/DB0000121/_Version.DBU", "#7.10\nversion.sql\n"},
+                               {"updDB/DB0000121/version.sql", "UPDATE user_registered SET version_id = '7.10';\n"}});
+    PackageArchives::ZipFiles(FEnv.File("src/122"), FServer.PackagePath(EditionFolder(0), 122),
+                              {{"updFiles/UPD00122.upd", "script"}, {"updFiles/UPD00122/help.txt", "help"}});
+    TSettingsValues values = DatabaseSettings(Db(), FEnv.File("common"));
+    values.Server = FServer.BaseURL();
+    WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(values));
+    WriteFile(FEnv.File("password"), "secret\n");
+  }
+  int RecordedNumber() {
+    TFbDatabase db;
+    Db().Configure(db);
+    db.Open();
+    return db.QueryValue("SELECT a_2 FROM user_registered").AsInteger();
+  }
+  QStringList Credentials(const QString& password = "password") const {
+    return {"--user", "admin", "--password-file", FEnv.File(password)};
+  }
+
+  TTestEnvironment FEnv;
+  TTestUpdateServer FServer;
+};
+
+TEST_F(HvUpdateUpdateTest, InstallsWithTheGivenLoginAndExits0) {
+  const THvUpdateRun run = RunHvUpdate(QStringList{"update"} + Credentials());
+  EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString() << run.Out.join('\n').toStdString();
+  EXPECT_EQ(RecordedNumber(), 122);
+  EXPECT_EQ(ReadFile(FEnv.File("common/updates/UPD00122/help.txt")), "help");
+  const QString out = run.Out.join('\n');
+  for (const char* line : {" Logging to Halvera web site", " Installing package 121", " Installing package 122"})
+    EXPECT_TRUE(out.contains(line)) << line << "\n" << out.toStdString();
+  EXPECT_TRUE(run.Err.contains("All updates installed successfully")) << run.Err.toStdString();
+  const auto reports = FServer.RequestsTo("/updateclientversion.aspx");
+  ASSERT_EQ(reports.size(), 1);
+  EXPECT_EQ(reports[0].Param("web"), "122");
+  EXPECT_EQ(LastRunLogFile(FEnv.UpdaterDataFolder()), run.Out.mid(0, LastRunLogFile(FEnv.UpdaterDataFolder()).size()));
+}
+
+TEST_F(HvUpdateUpdateTest, LoginProblemsFailWithExit1BeforeAnyDownload) {
+  WriteFile(FEnv.File("wrong"), "guess\n");
+  const struct {
+    QStringList Args;
+    QString Error;
+  } cases[] = {
+      {{"update"}, "The dialog \"Login\" needs an answer that the command line can not give."},
+      {QStringList{"update"} + Credentials("wrong"), "The web site refused the login."},
+      {{"update", "--user", "admin"}, "--user and --password-file go together."},
+      {QStringList{"update"} + Credentials("missing"), "Cannot read the password file"},
+  };
+  for (const auto& c : cases) {
+    const THvUpdateRun run = RunHvUpdate(c.Args);
+    EXPECT_EQ(run.ExitCode, 1) << c.Args.join(' ').toStdString();
+    EXPECT_TRUE(run.Err.contains(c.Error)) << run.Err.toStdString();
+  }
+  for (const auto& r : FServer.Requests()) EXPECT_FALSE(r.Path.endsWith(".zip")) << r.Path.toStdString();
+  EXPECT_EQ(RecordedNumber(), 120);
+}
+
+TEST_F(HvUpdateUpdateTest, OtherUsersNotDisconnectedExits4) {
+  TFbDatabase other;  // another workstation's attachment
+  Db().Configure(other);
+  other.Open();
+  const THvUpdateRun run = RunHvUpdate(QStringList{"update", "--no"} + Credentials());
+  EXPECT_EQ(run.ExitCode, 4) << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.contains("There are still: 1 users or services connected")) << run.Err.toStdString();
+  EXPECT_EQ(RecordedNumber(), 120);
+  EXPECT_EQ(FServer.RequestsTo("/updateclientversion.aspx").size(), 1) << "the report is sent all the same";
+}
+
+}  // namespace
