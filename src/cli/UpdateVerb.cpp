@@ -4,11 +4,11 @@
 #include "app/TUpdater.h"
 #include "cli/CommandLine.h"
 #include "cli/TConsoleView.h"
+#include "cli/VerbRunner.h"
 #include "libs/Exception.h"
 #include "libs/Format.h"
 
 #include <QFile>
-#include <unistd.h>
 
 namespace {
 
@@ -24,24 +24,15 @@ QString ReadPasswordFile(const QString& fileName) {
 }  // namespace
 
 int RunUpdateVerb(const TInvocation& invocation) {
-  const TAnswerMode mode = invocation.Has(QStringLiteral("yes"))  ? TAnswerMode::Yes
-                           : invocation.Has(QStringLiteral("no")) ? TAnswerMode::No
-                                                                  : TAnswerMode::Ask;
-  TConsoleView view(TConsoleView::UseColour(), mode, ::isatty(STDIN_FILENO));
-  TUpdater updater(view);
-  try {
-    const bool hasUser = invocation.Has(QStringLiteral("user")), hasFile = invocation.Has(QStringLiteral("password-file"));
-    if (hasUser != hasFile) throw Exception(Msg::CliUserNeedsPasswordFile);
+  return RunOnController(invocation, TVerbStartup::Full, [&invocation](TUpdater& updater, TConsoleView& view) {
+    const bool hasUser = invocation.Has(QStringLiteral("user"));
+    if (hasUser != invocation.Has(QStringLiteral("password-file"))) throw Exception(Msg::CliUserNeedsPasswordFile);
     if (hasUser)
       view.ConsolePrompts().SetLogin(invocation.Options.value(QStringLiteral("user")),
                                      ReadPasswordFile(invocation.Options.value(QStringLiteral("password-file"))));
-    updater.RunStartup();
     updater.RunUpdate(!invocation.Has(QStringLiteral("attended")));
-  } catch (const std::exception& e) {
-    TConsoleView::Print(stderr, ExceptionMessage(e) + QLatin1Char('\n'));
-    return ecFailure;
-  }
-  // A run that installed everything leaves nothing available; one that still has packages
-  // ended at the question about the other users.
-  return updater.PackagesAvailable() ? ecNotInstalled : ecSuccess;
+    // A run that installed everything leaves nothing available; one that still has packages
+    // ended at the question about the other users.
+    return updater.PackagesAvailable() ? int(ecNotInstalled) : int(ecSuccess);
+  });
 }
