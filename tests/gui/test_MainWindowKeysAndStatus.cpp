@@ -72,6 +72,8 @@ TEST_F(MainWindowKeysTest, AFocusedButtonTakesEnterAndSpaceOnlyEnterElsewherePre
       QObject::connect(w.Action(name), &QAction::triggered, &w, [&ran, name] { ran << name; });
     const bool detailsHidden = w.DetailsHidden();
     if (QString(c.Ran) == "actExit") script.Answer(mrCancel, "Do you want to close");
+    // The update run starts and stops at its first check: this test has no updates folder.
+    if (QString(c.Ran) == "actUpdate") script.Answer(mrOk, "is read-only or not accessible");
     QWidget* target = *c.Focused ? w.Find<QWidget>(c.Focused) : &w;
     ASSERT_TRUE(target);
     if (target != &w) {
