@@ -25,7 +25,9 @@ configure_and_build() {
   cmake --build "$1" -j"$jobs"
 }
 run_tests() {
-  (cd "$1" && ctest --output-on-failure -j"$jobs")
+  local dir=$1
+  shift
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@")
 }
 
 phase "install dependencies" tools/install-deps.sh
@@ -44,6 +46,12 @@ if [ "${HV_SKIP_SANITIZE:-0}" != 1 ]; then
   export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   phase "sanitizer build" configure_and_build "$asan_build" -DHV_SANITIZE=ON
-  phase "sanitizer tests" run_tests "$asan_build"
+  # The connect-timeout tests leave the client library's connect threads blocked on a host
+  # that never answers; LeakSanitizer's thread tracer crashes on them at exit (signal 11 in the
+  # tracer, not a report). They run with every other check on and only the exit leak scan off.
+  no_leak='^FbConnectTimeout\.'
+  phase "sanitizer tests" run_tests "$asan_build" -E "$no_leak"
+  phase "sanitizer tests without the exit leak scan" \
+    env ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 bash -c "cd '$asan_build' && ctest --output-on-failure -R '$no_leak'"
 fi
 echo "test.sh: all phases passed in $SECONDS s"

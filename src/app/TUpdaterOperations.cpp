@@ -17,23 +17,9 @@
 #include "web/UpdateCheck.h"
 #include "web/WebLogin.h"
 
+#include "libs/Finally.h"
+
 #include <QFileInfo>
-
-namespace {
-
-// Runs Body, then Finish, also when Body raises.
-template <class TBody, class TFinish>
-void Finally(TBody body, TFinish finish) {
-  try {
-    body();
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
-}
-
-}  // namespace
 
 // --- settings file
 

@@ -7,29 +7,14 @@
 #include "Messages.h"
 #include "config/UpdaterSettings.h"
 #include "libs/Exception.h"
+#include "libs/Finally.h"
 #include "libs/Format.h"
 #include "libs/Utilities.h"
-
-namespace {
-
-// Runs Body, then Finish, also when Body raises.
-template <class TBody, class TFinish>
-void Guarded(TBody body, TFinish finish) {
-  try {
-    body();
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
-}
-
-}  // namespace
 
 void TUpdater::RunUpdate(bool unattended) {
   if (!PackagesAvailable()) return;
   SetUpdating(true);
-  Guarded(
+  Finally(
       [&] {
         const QString updatesFolder = MakeUpdatePath(FCommonFolder);
         if (GetTempFileNameIn(updatesFolder).isEmpty()) {
@@ -57,14 +42,14 @@ void TUpdater::RunUpdate(bool unattended) {
         try {
           DownloadPackages(unattended);
           QString unpackFolder;
-          Guarded(
+          Finally(
               [&] {
                 // A name whose folder this run did not make is never used, nor deleted afterwards.
                 if (!CreateTempFolder(unpackFolder)) unpackFolder.clear();
                 if (unpackFolder.trimmed().isEmpty() || unpackFolder.trimmed() == QStringLiteral("\\"))
                   throw Exception(Msg::FailedToCreateTempFolder);
                 UnpackPackages(unpackFolder);
-                Guarded([&] { cancelled = Install(unpackFolder, unattended, *this); },
+                Finally([&] { cancelled = Install(unpackFolder, unattended, *this); },
                         [&] { ReportClientVersion(accountId); });
               },
               [&] {
