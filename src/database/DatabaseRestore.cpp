@@ -8,6 +8,7 @@
 #include "libs/Exception.h"
 #include "libs/Format.h"
 #include "libs/Utilities.h"
+#include "libs/Finally.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -91,12 +92,11 @@ void TUpdater::BackupRestoreCycle() {
   if (Prompts().MessageDlg(Msg::BackupRestoreConfirm, TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) != mrOk)
     return;
   ShutdownDatabase();
-  try {
-    BackupDatabase(true, false, QString());
-    RestoreDatabase(true);
-  } catch (...) {
-    BringDatabaseOnline();  // an error here takes the place of the one on its way
-    throw;
-  }
-  BringDatabaseOnline();
+  // An error of BringDatabaseOnline takes the place of the one on its way.
+  Finally(
+      [this] {
+        BackupDatabase(true, false, QString());
+        RestoreDatabase(true);
+      },
+      [this] { BringDatabaseOnline(); });
 }

@@ -12,6 +12,7 @@
 #include "packages/TDBUpdateCommands.h"
 #include "packages/TInstallServices.h"
 #include "platform/ShellFolders.h"
+#include "libs/Finally.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -111,13 +112,9 @@ bool TUpdater::Install(const QString& tempFolder, bool unattended, TInstallServi
     }
     CompleteStage();
   };
-  try {
-    body();
-  } catch (...) {
+  Finally(body, [&] {
     if (databaseShutDown) services.BringDatabaseOnline();
-    throw;
-  }
-  if (databaseShutDown) services.BringDatabaseOnline();
+  });
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include "libs/TOperationHost.h"
 #include "libs/Utilities.h"
 #include "platform/ShellFolders.h"
+#include "libs/Finally.h"
 
 #include <QFile>
 
@@ -38,12 +39,6 @@ void RunProgram(TOperationHost& host, const QString& programFile, const QString&
   QString commandLine = Format(Msg::ProgramIniSwitchFmt, {iniFile});
   if (!parameters.trimmed().isEmpty()) commandLine = Format("%s %s", {commandLine, parameters});
   int exitCode = 0;
-  try {
-    exitCode = RunAndWait(programFile, folder, commandLine, false);
-  } catch (...) {
-    QFile::remove(iniFile);
-    throw;
-  }
-  QFile::remove(iniFile);
+  Finally([&] { exitCode = RunAndWait(programFile, folder, commandLine, false); }, [&] { QFile::remove(iniFile); });
   if (exitCode != 0) host.WriteLog(Format(Msg::ProgramExitCodeFmt, {programFile, exitCode}), TLogColor::clRed);
 }

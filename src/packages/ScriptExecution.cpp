@@ -9,6 +9,7 @@
 #include "libs/Format.h"
 #include "libs/TOperationHost.h"
 #include "libs/Utilities.h"
+#include "libs/Finally.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,13 +41,7 @@ template <class TBody>
 void InFolder(const QString& folder, TBody body) {
   const QString saved = QDir::currentPath();
   if (!QDir::setCurrent(folder)) throw Exception(Format(Msg::ChangeDirectoryFailedFmt, {folder}));
-  try {
-    body();
-  } catch (...) {
-    QDir::setCurrent(saved);
-    throw;
-  }
-  QDir::setCurrent(saved);
+  Finally(body, [&saved] { QDir::setCurrent(saved); });
 }
 
 // Closes the connection and points it at the medical database again; only a failing close
@@ -80,22 +75,22 @@ void Execute(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbPar
   };
   ibDB.Open();
   transaction.Start();
+  // On an error the script's work is rolled back, never committed, even when the rollback
+  // itself fails (the transaction then ends with the connection).
   try {
+    InFolder(QFileInfo(scriptPath).absolutePath() + QLatin1Char('/'), [&] { runner.ExecuteScript(script); });
+  } catch (const std::exception& e) {
     try {
-      InFolder(QFileInfo(scriptPath).absolutePath() + QLatin1Char('/'), [&] { runner.ExecuteScript(script); });
-    } catch (const std::exception& e) {
       if (transaction.Active()) transaction.Rollback();
-      host.WriteLog(Format(Msg::ScriptErrorFmt, {scriptPath, ExceptionMessage(e)}));
-      const QStringList lines = SourceLines(script);
-      if (!lines.isEmpty()) {
-        host.WriteLog(Msg::ScriptSourceBegin);
-        for (const QString& line : lines) host.WriteLog(Format(Msg::ScriptSourceLineFmt, {line}));
-        host.WriteLog(Msg::ScriptSourceEnd);
-      }
-      throw;
+    } catch (const std::exception&) {
     }
-  } catch (...) {
-    if (transaction.Active()) transaction.Commit();
+    host.WriteLog(Format(Msg::ScriptErrorFmt, {scriptPath, ExceptionMessage(e)}));
+    const QStringList lines = SourceLines(script);
+    if (!lines.isEmpty()) {
+      host.WriteLog(Msg::ScriptSourceBegin);
+      for (const QString& line : lines) host.WriteLog(Format(Msg::ScriptSourceLineFmt, {line}));
+      host.WriteLog(Msg::ScriptSourceEnd);
+    }
     throw;
   }
   if (transaction.Active()) transaction.Commit();
