@@ -46,12 +46,13 @@ if [ "${HV_SKIP_SANITIZE:-0}" != 1 ]; then
   export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   phase "sanitizer build" configure_and_build "$asan_build" -DHV_SANITIZE=ON
-  # The connect-timeout tests leave the client library's connect threads blocked on a host
-  # that never answers; LeakSanitizer's thread tracer crashes on them at exit (signal 11 in the
-  # tracer, not a report). They run with every other check on and only the exit leak scan off.
-  no_leak='^FbConnectTimeout\.'
-  phase "sanitizer tests" run_tests "$asan_build" -E "$no_leak"
+  # Processes that attached to the Firebird server end with the client library's own threads
+  # still running; LeakSanitizer's thread tracer crashes on them at exit now and then (signal 11
+  # in the tracer, not a report; seen on other machines for any test that attached). Those tests
+  # (label "firebird", and the hvupdate processes they start) run with every other check on and
+  # only the exit leak scan off; everything else keeps the leak scan.
+  phase "sanitizer tests" run_tests "$asan_build" -LE firebird
   phase "sanitizer tests without the exit leak scan" \
-    env ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 bash -c "cd '$asan_build' && ctest --output-on-failure -R '$no_leak'"
+    env ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 bash -c "cd '$asan_build' && ctest --output-on-failure -j$jobs -L firebird"
 fi
 echo "test.sh: all phases passed in $SECONDS s"
