@@ -544,4 +544,26 @@ inline constexpr const char* RunLockHeldFmt =
 inline constexpr const char* RunLockTakenOverFmt = "Taking over the lock of an ended update run on %s by %s since %s";
 inline constexpr const char* RunLockCreateFmt = "Cannot create the lock file \"%s\": %s";
 
+// What an update run would do (hvupdate plan)
+inline constexpr const char* CliPlanSummary = "Show what an update run would do, changing nothing";
+inline constexpr const char* CliPlanHelp =
+    "Logs in to the web site, downloads and unpacks the packages the update server offers (the\n"
+    "downloads stay in the package cache), then prints per package its database updates with the\n"
+    "blocks still to apply against the database's metadata version and their commands, its file\n"
+    "updates, and whether the run would back the database up and force the other users off.\n"
+    "Neither the database nor the common folder is changed; the login is as for update.";
+inline constexpr const char* PlanNothing = "No packages to install: the database is up to date.";
+inline constexpr const char* PlanPackageFmt = "Package %d";
+inline constexpr const char* PlanDBUpdateFmt = "  Database update %s";
+inline constexpr const char* PlanBlockPendingFmt = "    %s  to apply";
+inline constexpr const char* PlanBlockAppliedFmt = "    %s  applied already, skipped";
+inline constexpr const char* PlanCommandFmt = "      %s";
+inline constexpr const char* PlanFileUpdateFmt = "  File update %s";
+inline constexpr const char* PlanNoFileUpdates = "  No file updates";
+inline constexpr const char* PlanMetadataFmt = "Metadata version: %s -> %s";
+inline constexpr const char* PlanBackupFmt = "Database backup before installing: %s";
+inline constexpr const char* PlanLogoutFmt = "Other users forced off: %s (%d connected now)";
+inline constexpr const char* PlanYes = "yes";
+inline constexpr const char* PlanNo = "no";
+
 }  // namespace Msg

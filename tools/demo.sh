@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Updater and runs it on a local demo installation in .demo/:
 # a Firebird medical database, a common folder, the Updater's settings, and a local
-# update server that offers two new packages. Everything is made afresh on every run.
+# update server that offers the three packages of tools/demo/packages/ (zipped afresh).
+# Everything is made afresh on every run.
+#   tools/demo.sh                      the window
+#   tools/demo.sh hvupdate ARGS...     the command line instead, e.g. hvupdate plan
+#   tools/demo.sh run COMMAND...       any command in the demo's environment (benchmarks):
+#                                      HV_DEMO_URL, HV_DEMO_DB, HV_DEMO_DIR, HV_DEMO_BUILD are set
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -18,7 +23,7 @@ set -a; . "${HV_FIREBIRD_ENV:-/tmp/hv-firebird.env}"; set +a
 
 demo="$here/.demo"
 rm -rf "$demo"
-mkdir -p "$demo/appdata" "$demo/common" "$demo/program" "$demo/packages/kq4_mvt" "$demo/src"
+mkdir -p "$demo/appdata" "$demo/common" "$demo/program" "$demo/packages/kq4_mvt"
 export HV_COMMON_APPDATA="$demo/appdata"
 export HV_REGISTRY_FILE="$demo/registry.ini"
 
@@ -47,13 +52,12 @@ printf '<?xml version="1.0" encoding="UTF-8"?>\r\n<application>\r\n  <location>%
   "$demo/program" > "$demo/appdata/Dravon Software/Halvera/hv.config"
 printf '[SOFTWARE\\Firebird Project\\Firebird Server\\Instances]\nDefaultInstance=/usr/\n' > "$HV_REGISTRY_FILE"
 
-# Two packages above the installed one (120), each carrying one file update.
-for n in 121 122; do
-  name=$(printf 'readme%02d' $((n - 120)))
-  mkdir -p "$demo/src/$n/updFiles/$name"
-  printf 'Demo file update of package %d\r\n' "$n" > "$demo/src/$n/updFiles/$name/README-$n.txt"
-  printf '; file update %s\r\n' "$name" > "$demo/src/$n/updFiles/$name.upd"
-  (cd "$demo/src/$n" && zip -qr "$demo/packages/kq4_mvt/hvpack_$n.zip" updFiles)
+# Three packages above the installed one (120, metadata 7.9), zipped as a package maker would:
+# 121 adds a column (metadata 7.10: backup, users off), 122 fills it (7.11, NOBACKUP NOLOGOUT),
+# 123 runs an installer program (7.12); each but the last also brings a file update.
+for src in tools/demo/packages/*/; do
+  n=$(basename "$src")
+  (cd "$src" && zip -qr -X "$demo/packages/kq4_mvt/hvpack_$n.zip" .)
 done
 
 cat > "$demo/answers.ini" <<INI
@@ -64,9 +68,9 @@ edition = 0
 language = 1033
 exever = 7.7
 reset = FALSE
-current_ver3 = 122
-metadata_ver3 = 7.009
-message = Two update packages are ready for the demo installation.
+current_ver3 = 123
+metadata_ver3 = 7.012
+message = Three update packages are ready for the demo installation.
 [account]
 user = demo
 password = demo
@@ -121,6 +125,18 @@ with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), 'w', enco
     f.write('\r\n'.join(lines) + '\r\n')
 PY
 
+case "${1:-}" in
+  hvupdate)
+    shift
+    "$build/hvupdate" "$@"
+    exit
+    ;;
+  run)
+    shift
+    HV_DEMO_URL=$url HV_DEMO_DB="127.0.0.1:$db" HV_DEMO_DIR=$demo HV_DEMO_BUILD=$build "$@"
+    exit
+    ;;
+esac
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "demo: no display; running under xvfb-run (the window is not visible)" >&2
   xvfb-run -a "$build/halvera-webupdate"

@@ -7,6 +7,7 @@
 #include "libs/TOperationHost.h"
 #include "packages/TInstallServices.h"
 #include "packages/TPackage.h"
+#include "packages/UpdatePlan.h"
 #include "web/InstalledVersion.h"
 
 #include <QString>
@@ -189,6 +190,12 @@ public:
   // --- the update run (app/UpdateRun.cpp): login, download, unpack, install, version report;
   // Unattended: no metadata warning, no questions about cached packages or the backup.
   void RunUpdate(bool unattended);
+  // Runs body holding the installation's run lock (one update, service or reset at a time);
+  // raises, with a red line, when another live run holds it.
+  void WithRunLock(const std::function<void()>& body);
+  // Logs in, downloads and unpacks like the update run, then works out what the run would do;
+  // changes neither the database nor the common folder.
+  TUpdatePlan PlanUpdate();
 
   // --- operations still to come; each says so in the run log
   void ResetPackageNumber();
@@ -243,6 +250,7 @@ protected:
   QString FCopyTarget;
   TPackageList FPackages;  // the run's packages in ascending number; owns them
   std::unique_ptr<TRunLock> FRunLock;  // held while an update run works on the installation
+  void TakeRunLock(const QString& updatesFolder);
 
 private:
   void TakeSettings(const TLoadedSettings& settings);

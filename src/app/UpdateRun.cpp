@@ -11,6 +11,55 @@
 #include "libs/Format.h"
 #include "libs/Utilities.h"
 
+#include <QFileInfo>
+
+void TUpdater::TakeRunLock(const QString& updatesFolder) {
+  try {
+    FRunLock = std::make_unique<TRunLock>(updatesFolder, [this](const QString& line) { WriteLog(line, TLogColor::clRed); });
+  } catch (const std::exception& e) {
+    WriteLog(ExceptionMessage(e), TLogColor::clRed);
+    throw;
+  }
+}
+
+void TUpdater::WithRunLock(const std::function<void()>& body) {
+  const QString updatesFolder = MakeUpdatePath(FCommonFolder);
+  // Without an updates folder no update run can work on this installation, so there is nothing
+  // to keep apart from; within an update run the run's own lock covers the services it calls.
+  if (FRunLock || FCommonFolder.isEmpty() || !QFileInfo(updatesFolder).isDir()) {
+    body();
+    return;
+  }
+  TakeRunLock(updatesFolder);
+  Finally(body, [this] { FRunLock.reset(); });
+}
+
+TUpdatePlan TUpdater::PlanUpdate() {
+  TUpdatePlan plan;
+  plan.From = plan.To = {FMetadataMajor, FMetadataMinor};
+  if (!PackagesAvailable()) return plan;
+  ShowProgressAndLog(Format(Msg::LoginGroupFmt, {Msg::ProductName}));
+  if (WebLogin(FServerURL) < 1) throw Exception(Msg::AuthenticationError);
+  DownloadPackages(true);
+  QString unpackFolder;
+  Finally(
+      [&] {
+        if (!CreateTempFolder(unpackFolder)) unpackFolder.clear();
+        if (unpackFolder.trimmed().isEmpty()) throw Exception(Msg::FailedToCreateTempFolder);
+        UnpackPackages(unpackFolder);
+        plan = ::PlanUpdate(unpackFolder, FPackages, {FMetadataMajor, FMetadataMinor}, FMetadataUpdateRequired,
+                            CountConnectedUsers(),
+                            [this](const QString& text, bool showBar, const QString& caption, int position, int max) {
+                              ShowProgress(text, showBar, caption, position, max);
+                            });
+      },
+      [&] {
+        if (!unpackFolder.isEmpty()) DeleteFolder(unpackFolder);
+        HideProgress();
+      });
+  return plan;
+}
+
 void TUpdater::RunUpdate(bool unattended) {
   if (!PackagesAvailable()) return;
   SetUpdating(true);
@@ -22,13 +71,7 @@ void TUpdater::RunUpdate(bool unattended) {
           WriteLog(message, TLogColor::clRed);
           throw Exception(message);
         }
-        try {
-          FRunLock = std::make_unique<TRunLock>(updatesFolder,
-                                                [this](const QString& line) { WriteLog(line, TLogColor::clRed); });
-        } catch (const std::exception& e) {
-          WriteLog(ExceptionMessage(e), TLogColor::clRed);
-          throw;
-        }
+        TakeRunLock(updatesFolder);
         if (!unattended && FMetadataUpdateRequired) {
           WriteLog(Msg::MetadataChangesWarning, TLogColor::clRed);
           if (Prompts().MessageDlg(Msg::MetadataChangesWarning, TMsgDlgType::mtWarning, mbOK | mbAbort, mbOK) == mrAbort)

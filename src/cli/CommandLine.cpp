@@ -58,6 +58,11 @@ const std::vector<TCliVerb>& CliVerbs() {
         {"--password-file", "F", Msg::CliOptionPasswordFile},
         kHelp},
        RunUpdateVerb},
+      {"plan",
+       Msg::CliPlanSummary,
+       Msg::CliPlanHelp,
+       {kYes, kNo, {"--user", "U", Msg::CliOptionUser}, {"--password-file", "F", Msg::CliOptionPasswordFile}, kHelp},
+       RunPlanVerb},
   };
   return verbs;
 }

@@ -21,15 +21,29 @@ QString ReadPasswordFile(const QString& fileName) {
   return QString::fromUtf8(line);
 }
 
+// --user with --password-file answer the login dialog.
+void SetLogin(const TInvocation& invocation, TConsoleView& view) {
+  const bool hasUser = invocation.Has(QStringLiteral("user"));
+  if (hasUser != invocation.Has(QStringLiteral("password-file"))) throw Exception(Msg::CliUserNeedsPasswordFile);
+  if (hasUser)
+    view.ConsolePrompts().SetLogin(invocation.Options.value(QStringLiteral("user")),
+                                   ReadPasswordFile(invocation.Options.value(QStringLiteral("password-file"))));
+}
+
 }  // namespace
+
+int RunPlanVerb(const TInvocation& invocation) {
+  return RunOnController(invocation, TVerbStartup::Full, [&invocation](TUpdater& updater, TConsoleView& view) {
+    SetLogin(invocation, view);
+    const TUpdatePlan plan = updater.PlanUpdate();
+    for (const QString& line : PlanLines(plan)) TConsoleView::Print(stdout, line + QLatin1Char('\n'));
+    return int(ecSuccess);
+  });
+}
 
 int RunUpdateVerb(const TInvocation& invocation) {
   return RunOnController(invocation, TVerbStartup::Full, [&invocation](TUpdater& updater, TConsoleView& view) {
-    const bool hasUser = invocation.Has(QStringLiteral("user"));
-    if (hasUser != invocation.Has(QStringLiteral("password-file"))) throw Exception(Msg::CliUserNeedsPasswordFile);
-    if (hasUser)
-      view.ConsolePrompts().SetLogin(invocation.Options.value(QStringLiteral("user")),
-                                     ReadPasswordFile(invocation.Options.value(QStringLiteral("password-file"))));
+    SetLogin(invocation, view);
     updater.RunUpdate(!invocation.Has(QStringLiteral("attended")));
     // A run that installed everything leaves nothing available; one that still has packages
     // ended at the question about the other users.

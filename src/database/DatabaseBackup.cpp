@@ -79,6 +79,6 @@ void TUpdater::BackupDatabase(bool unattended, bool keepDatedCopy, const QString
 }
 
 void TUpdater::BackupCommand() {
-  BackupDatabase(false, false, QString());
+  WithRunLock([this] { BackupDatabase(false, false, QString()); });
   Prompts().MessageDlg(Msg::BackupComplete, TMsgDlgType::mtInformation, mbOK, mbOK);
 }

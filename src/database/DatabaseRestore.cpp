@@ -84,19 +84,21 @@ void TUpdater::RestoreDatabase(bool unattended) {
 }
 
 void TUpdater::RestoreCommand() {
-  RestoreDatabase(false);
+  WithRunLock([this] { RestoreDatabase(false); });
   Prompts().MessageDlg(Msg::RestoreComplete, TMsgDlgType::mtInformation, mbOK, mbOK);
 }
 
 void TUpdater::BackupRestoreCycle() {
   if (Prompts().MessageDlg(Msg::BackupRestoreConfirm, TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) != mrOk)
     return;
-  ShutdownDatabase();
-  // An error of BringDatabaseOnline takes the place of the one on its way.
-  Finally(
-      [this] {
-        BackupDatabase(true, false, QString());
-        RestoreDatabase(true);
-      },
-      [this] { BringDatabaseOnline(); });
+  WithRunLock([this] {
+    ShutdownDatabase();
+    // An error of BringDatabaseOnline takes the place of the one on its way.
+    Finally(
+        [this] {
+          BackupDatabase(true, false, QString());
+          RestoreDatabase(true);
+        },
+        [this] { BringDatabaseOnline(); });
+  });
 }

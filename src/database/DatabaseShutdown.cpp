@@ -36,10 +36,10 @@ void TUpdater::BringDatabaseOnline() {
 void TUpdater::ShutdownCommand() {
   if (Prompts().MessageDlg(Msg::ShutdownConfirm, TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) != mrOk) return;
   if (Prompts().MessageDlg(Msg::ShutdownWarning, TMsgDlgType::mtWarning, mbOK | mbCancel, mbOK) != mrOk) return;
-  ShutdownDatabase();
+  WithRunLock([this] { ShutdownDatabase(); });
 }
 
 void TUpdater::OnlineCommand() {
   if (Prompts().MessageDlg(Msg::OnlineConfirm, TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) != mrOk) return;
-  BringDatabaseOnline();
+  WithRunLock([this] { BringDatabaseOnline(); });
 }

@@ -23,7 +23,7 @@ void TUpdater::RunScriptCommand(const QString& scriptPath) {
     LoadSettings();
     ProbeDatabase();
     RefreshStatus(false);
-    RunScript(scriptPath);
+    WithRunLock([&] { RunScript(scriptPath); });
   } catch (const std::exception& e) {
     WriteLog(Format(Msg::StartupErrorFmt, {ExceptionMessage(e)}), TLogColor::clRed);
     throw;

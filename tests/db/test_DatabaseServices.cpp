@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 
 #include "Messages.h"
+#include "app/TRunLock.h"
 #include "config/DataFolders.h"
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbDatabase.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -340,6 +343,72 @@ TEST_F(DatabaseServicesTest, UsersListShowsOrdinaryAttachmentsTrimmed) {
   FU->Database().SetDBName("127.0.0.1:" + FPath + ".missing");
   EXPECT_THROW(FU->ShowConnectedUsers(), EFbError);
   EXPECT_EQ(FU->Scripted().Records().size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The commands that change the database keep apart from another Updater's run on the same
+// installation: they stop on its lock and take the lock themselves while they work.
+TEST_F(DatabaseServicesTest, CommandsStopOnTheLockOfAnotherLiveRunAndHoldTheirOwn) {
+  const QString common = FEnv.File("common");
+  ASSERT_TRUE(QDir().mkpath(common + "/updates"));
+  FU->CommonFolder() = common;
+  const QString lock = common + "/updates/" + TRunLock::FileName;
+  QProcess other;  // the other run's process, alive on this host
+  other.start("sleep", {"60"});
+  ASSERT_TRUE(other.waitForStarted());
+  WriteFile(lock, QStringLiteral("host=%1\npid=%2\nuser=reception\nstarted=2026-03-02T08:15:00Z\n")
+                      .arg(QSysInfo::machineHostName())
+                      .arg(other.processId())
+                      .toUtf8());
+  const QByteArray held = ReadFile(lock);
+
+  struct TCase {
+    const char* Name;
+    std::vector<int> Answers;
+    std::function<void()> Command;
+  };
+  const TCase cases[] = {
+      {"backup", {}, [&] { FU->BackupCommand(); }},
+      {"backup/restore cycle", {mrOk}, [&] { FU->BackupRestoreCycle(); }},
+      {"shutdown", {mrOk, mrOk}, [&] { FU->ShutdownCommand(); }},
+      {"online", {mrOk}, [&] { FU->OnlineCommand(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FU->Logged.clear();
+    TScriptedPrompts& script = FU->Script();
+    for (int answer : c.Answers) script.Answer(answer);
+    const QString error = FailureOf(c.Command);
+    EXPECT_TRUE(error.startsWith("Another update of this installation is running on " + QSysInfo::machineHostName() +
+                                 " by reception since "))
+        << error.toStdString();
+    ASSERT_FALSE(FU->Logged.isEmpty());
+    EXPECT_EQ(FU->Logged.last().Text, error);
+    EXPECT_EQ(FU->Logged.last().Color, TLogColor::clRed);
+    EXPECT_EQ(ShutdownMode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(WithExt(".fbk")));
+    EXPECT_EQ(ReadFile(lock), held) << "the other run's lock is left alone";
+    EXPECT_EQ(FU->Scripted().Pending(), 0u) << "every question came before the lock";
+  }
+
+  // Once that run has ended, the cycle runs holding the lock and leaves none behind.
+  other.kill();
+  other.waitForFinished();
+  QFile::remove(lock);
+  bool heldDuringRun = false;
+  FU->Recorded().OnProgress = [&] {
+    heldDuringRun = heldDuringRun ||
+                    TRunLock::ReadHolder(lock).Pid == QCoreApplication::applicationPid();
+  };
+  FU->Script().Answer(mrOk);
+  FU->BackupRestoreCycle();
+  EXPECT_TRUE(heldDuringRun);
+  EXPECT_FALSE(QFileInfo::exists(lock));
+  EXPECT_EQ(ShutdownMode(), 0);
+  EXPECT_TRUE(QFileInfo::exists(WithExt(".fbk")));
 }
 
 }  // namespace

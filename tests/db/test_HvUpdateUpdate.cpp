@@ -11,6 +11,7 @@
 #include "packages/PackageFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,6 +97,50 @@ TEST_F(HvUpdateUpdateTest, OtherUsersNotDisconnectedExits4) {
   EXPECT_TRUE(run.Err.contains("There are still: 1 users or services connected")) << run.Err.toStdString();
   EXPECT_EQ(RecordedNumber(), 120);
   EXPECT_EQ(FServer.RequestsTo("/updateclientversion.aspx").size(), 1) << "the report is sent all the same";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HvUpdateUpdateTest, PlanShowsWhatTheRunThenDoesAndChangesNothing) {
+  TFbDatabase other;  // another workstation's attachment
+  Db().Configure(other);
+  other.Open();
+  const THvUpdateRun plan = RunHvUpdate(QStringList{"plan"} + Credentials());
+  ASSERT_EQ(plan.ExitCode, 0) << plan.Err.toStdString();
+  const QStringList expected = {"Package 121",
+                                "  Database update DB0000121",
+                                "    7.10  to apply",
+                                "      version.sql",
+                                "  No file updates",
+                                "Package 122",
+                                "  File update UPD00122",
+                                "Metadata version: 7.9 -> 7.10",
+                                "Database backup before installing: yes",
+                                "Other users forced off: yes (1 connected now)"};
+  QStringList out = plan.Out;
+  while (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
+  ASSERT_GE(out.size(), expected.size());
+  EXPECT_EQ(out.mid(out.size() - expected.size()), expected) << out.join('\n').toStdString();
+  EXPECT_EQ(RecordedNumber(), 120);
+  EXPECT_FALSE(QFileInfo::exists(FEnv.File("common/updates/UPD00122.upd")));
+  EXPECT_TRUE(FServer.RequestsTo("/updateclientversion.aspx").isEmpty()) << "nothing installed, nothing reported";
+  auto downloads = [this] {
+    int n = 0;
+    for (const auto& r : FServer.Requests()) n += r.Path.endsWith(".zip") ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(downloads(), 2);
+
+  // The run does what the plan said.
+  other.Close();
+  const THvUpdateRun run = RunHvUpdate(QStringList{"update"} + Credentials());
+  ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  const QString log = run.Out.join('\n');
+  for (const char* line : {"Starting backup ", "Preparsed command: \"version.sql\"", "  Script file UPD00122.upd"})
+    EXPECT_TRUE(log.contains(line)) << line << "\n" << log.toStdString();
+  EXPECT_EQ(RecordedNumber(), 122);
 }
 
 }  // namespace

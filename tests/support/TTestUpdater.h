@@ -45,6 +45,7 @@ public:
   const QString& CopySource() const { return FCopySource; }
   const QString& CopyTarget() const { return FCopyTarget; }
   TDBParameters& DBParameters() { return FDBParameters; }
+  QString& CommonFolder() { return FCommonFolder; }
   TPackageList& PackageList() { return FPackages; }
   TXMLConfig& SettingsConfig() { return srvConfig; }
   const QString& FirebirdFolder() const { return FFirebirdFolder; }

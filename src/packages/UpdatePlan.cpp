@@ -1,0 +1,76 @@
+#include "packages/UpdatePlan.h"
+
+#include "Messages.h"
+#include "libs/Format.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString VersionText(TMetadataVersion version) {
+  return QStringLiteral("%1.%2").arg(version.Major).arg(version.Minor);
+}
+
+QString YesNo(bool value) { return QString::fromLatin1(value ? Msg::PlanYes : Msg::PlanNo); }
+
+}  // namespace
+
+TUpdatePlan PlanUpdate(const QString& updateFolder, const TPackageList& packages, TMetadataVersion database,
+                       bool metadataUpdateRequired, int usersConnected, const TShowProgress& showProgress) {
+  TUpdatePlan plan;
+  plan.From = plan.To = database;
+  plan.OtherUsers = usersConnected > 0 ? usersConnected - 1 : 0;
+  const QString folder = QDir(updateFolder).absolutePath() + QLatin1Char('/');
+  const bool checked = metadataUpdateRequired && QFileInfo(folder + QStringLiteral("updDB")).isDir();
+  for (const auto& package : packages) {
+    TPlannedPackage planned;
+    planned.Number = package->Number;
+    planned.FileUpdates = package->Updates;
+    for (const QString& name : package->DBUpdates) {
+      if (checked) {
+        const TPackageCheck check = CheckPackage(folder, name, database, showProgress);
+        plan.NeedBackup = plan.NeedBackup || check.NeedBackup;
+        plan.NeedLogout = plan.NeedLogout || check.NeedLogout;
+      }
+      TDBUpdateCommands file;
+      file.LoadFromFile(folder + QStringLiteral("updDB/") + name + QLatin1Char('/') + DBUCommandFileName);
+      TPlannedDBUpdate update;
+      update.Name = name;
+      for (const TDBUBlock& block : file.Blocks()) {
+        TPlannedBlock entry;
+        entry.Version = block.Version;
+        entry.Pending = plan.To < block.Version;
+        for (const auto& command : block.Commands)
+          if (!TrimDBULine(command.second).isEmpty()) entry.Commands << command.second.trimmed();
+        if (entry.Pending) plan.To = block.Version;
+        update.Blocks << entry;
+      }
+      planned.DBUpdates << update;
+    }
+    plan.Packages << planned;
+  }
+  return plan;
+}
+
+QStringList PlanLines(const TUpdatePlan& plan) {
+  QStringList lines;
+  if (plan.Packages.isEmpty()) return {QString::fromLatin1(Msg::PlanNothing)};
+  for (const TPlannedPackage& package : plan.Packages) {
+    lines << Format(Msg::PlanPackageFmt, {package.Number});
+    for (const TPlannedDBUpdate& update : package.DBUpdates) {
+      lines << Format(Msg::PlanDBUpdateFmt, {update.Name});
+      for (const TPlannedBlock& block : update.Blocks) {
+        lines << Format(block.Pending ? Msg::PlanBlockPendingFmt : Msg::PlanBlockAppliedFmt, {VersionText(block.Version)});
+        if (block.Pending)
+          for (const QString& command : block.Commands) lines << Format(Msg::PlanCommandFmt, {command});
+      }
+    }
+    if (package.FileUpdates.isEmpty()) lines << QString::fromLatin1(Msg::PlanNoFileUpdates);
+    for (const QString& name : package.FileUpdates) lines << Format(Msg::PlanFileUpdateFmt, {name});
+  }
+  lines << Format(Msg::PlanMetadataFmt, {VersionText(plan.From), VersionText(plan.To)});
+  lines << Format(Msg::PlanBackupFmt, {YesNo(plan.NeedBackup)});
+  lines << Format(Msg::PlanLogoutFmt, {YesNo(plan.NeedLogout), plan.OtherUsers});
+  return lines;
+}

@@ -1,0 +1,1 @@
+UPDATE user_registered SET version_id = '7.12';
