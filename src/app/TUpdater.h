@@ -190,7 +190,12 @@ public:
   // Unattended: no metadata warning, no questions about cached packages or the backup.
   void RunUpdate(bool unattended);
 
-  // --- operations still to come; each says so in the run log
+  // --- package number reset (app/ResetPackageNumber.cpp)
+  // The new-number dialog, starting at Start; the number chosen, or 0 when cancelled.
+  int AskNewPackageNumber(int start);
+  // "Reset Package number": asks the new number; when it differs, records it in the database
+  // under the run lock (a red line first), re-reads the database's version and runs the update
+  // check again. Cancel or the same number changes nothing and writes nothing.
   void ResetPackageNumber();
 
 protected:

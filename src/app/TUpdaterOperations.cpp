@@ -150,5 +150,3 @@ void TUpdater::ClearCache() {
 void TUpdater::NotAvailableYet(const char* operation) {
   WriteLog(Format(Msg::NotAvailableYetFmt, {operation}), TLogColor::clRed);
 }
-
-void TUpdater::ResetPackageNumber() { NotAvailableYet(Msg::ActResetPackage); }
