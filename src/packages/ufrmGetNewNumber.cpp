@@ -22,7 +22,11 @@ void TfrmGetNewNumber::FormCreate() {
   QFont formFont(QStringLiteral("Tahoma"));
   formFont.setPointSize(8);
   setFont(formFont);
-  FUi->iWarn->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
+  // 48 x 48 even where the style's icon comes smaller.
+  const QPixmap warning = style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48);
+  FUi->iWarn->setPixmap(warning.size() == QSize(48, 48)
+                            ? warning
+                            : warning.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   QFont bold = FUi->lCaption->font();
   bold.setBold(true);
   FUi->lCaption->setFont(bold);
