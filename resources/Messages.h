@@ -73,11 +73,8 @@ inline constexpr const char* CloseRequested = "The program was asked to close.";
 inline constexpr const char* UsersRefreshFailedFmt = "Users connected: count failed: %s";
 inline constexpr const char* UsersCountFailed = "count failed";
 // Commands whose operation is still to come say so in the run log.
-inline constexpr const char* NotAvailableYetFmt = "Not available yet: %s";
 inline constexpr const char* HelpMainPage = "Main Page";
 inline constexpr const char* PackageCacheFolderName = "Downloaded Packages";
-// Shown by About until the about box arrives: title, then "Version" and the build version.
-inline constexpr const char* AboutTextFmt = "%s %s\nVersion %s";
 
 // --- run log
 inline constexpr const char* LogFolderName = "Application logs";
@@ -565,5 +562,42 @@ inline constexpr const char* PlanBackupFmt = "Database backup before installing:
 inline constexpr const char* PlanLogoutFmt = "Other users forced off: %s (%d connected now)";
 inline constexpr const char* PlanYes = "yes";
 inline constexpr const char* PlanNo = "no";
+
+// --- package number reset, the about box and the version resource, hvupdate reset-package
+inline constexpr const char* NewNumberCaption = "Updating package number";
+inline constexpr const char* NewNumberWarning =
+    "Do not change this value unless instructed to do so. This can damage existing installation and/or database.";
+inline constexpr const char* NewNumberLabel = "New package number:";
+inline constexpr const char* ButtonOK = "OK";
+inline constexpr const char* ButtonCancel = "Cancel";
+inline constexpr const char* ResetPackageNumberFmt = "Reset package number %d to %d";
+inline constexpr const char* ResetPackageNotRecordedFmt =
+    "The package number %d was not recorded; the database holds package number %d.";
+inline constexpr const char* NewNumberOutOfRangeFmt = "The package number %d is outside %d to %d; nothing was changed.";
+inline constexpr const char* VersionFileDescription = "Halvera Web Update";
+inline constexpr const char* VersionLegalCopyright = "Copyright (C) 2025";
+inline constexpr const char* VersionComments = "Keeps a Halvera installation up to date from the update server.";
+inline constexpr const char* AboutFormCaption = "About";
+inline constexpr const char* AboutVersionPrefix = "version ";
+inline constexpr const char* AboutVersionFmt = "%d.%d, Release %d (Build %d)";
+inline constexpr const char* AboutCompanySeparator = " by ";
+inline constexpr const char* AboutFlagDebug = "Debug";
+inline constexpr const char* AboutFlagPreRelease = "Pre-Release";
+inline constexpr const char* AboutFlagPrivate = "Private";
+inline constexpr const char* AboutFlagSpecial = "Special";
+inline constexpr const char* AboutBuiltPrefix = "Built: ";
+inline constexpr const char* AboutLanguagePrefix = "Language: ";
+inline constexpr const char* AboutSystemFmt = "%s, version %d.%d (Build %d)";
+inline constexpr const char* AboutMemoryFmt = "Memory free: %d KB";
+inline constexpr const char* AboutNoVersionInfo = "Unable to load version info resource";
+inline constexpr const char* CliResetPackageSummary = "Set the installed package number recorded in the database";
+inline constexpr const char* CliResetPackageHelp =
+    "Runs the startup checks, then records N as the installed package number, as File > Advanced >\n"
+    "Reset Package number does: the red run-log line, the database's version re-read and the update\n"
+    "check again. N is a whole number from 100 to 999999. The change is confirmed on the terminal\n"
+    "(Enter cancels) or with --yes; without a terminal and without --yes it is refused.";
+inline constexpr const char* CliResetPackageConfirmFmt = "%s\nSet the installed package number from %d to %d?";
+inline constexpr const char* CliResetPackageNumberFmt = "The package number must be a whole number from %d to %d, not \"%s\".";
+inline constexpr const char* CliResetPackageUnchangedFmt = "The installed package number is %d already; nothing was changed.";
 
 }  // namespace Msg

@@ -2,6 +2,7 @@
 
 #include "database/ufrmConnectedUsers.h"
 #include "database/ufrmSelectFile.h"
+#include "packages/ufrmGetNewNumber.h"
 #include "web/ufrmLogin.h"
 #include "web/ufrmNewVersion.h"
 
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace {
 
@@ -88,6 +90,14 @@ int TQtPrompts::Ask(TSelectFileRequest& request) {
 int TQtPrompts::Ask(TConnectedUsersRequest& request) {
   TfrmConnectedUsers dialog(FParent, request.Users);
   dialog.exec();
+  return mrOk;
+}
+
+int TQtPrompts::Ask(TNewPackageNumberRequest& request) {
+  TfrmGetNewNumber dialog(FParent);  // owned by the main window: centred on it
+  dialog.eNum()->setValue(request.Number);
+  if (dialog.exec() != QDialog::Accepted) return mrCancel;
+  request.Number = dialog.Number();
   return mrOk;
 }
 

@@ -197,7 +197,12 @@ public:
   // changes neither the database nor the common folder.
   TUpdatePlan PlanUpdate();
 
-  // --- operations still to come; each says so in the run log
+  // --- package number reset (app/ResetPackageNumber.cpp)
+  // The new-number dialog, starting at Start; the number chosen, or 0 when cancelled.
+  int AskNewPackageNumber(int start);
+  // "Reset Package number": asks the new number; when it differs, records it in the database
+  // under the run lock (a red line first), re-reads the database's version and runs the update
+  // check again. Cancel or the same number changes nothing and writes nothing.
   void ResetPackageNumber();
 
 protected:
@@ -272,5 +277,4 @@ private:
   std::unique_ptr<TTerminationSignals> FSignals;
   int FCloseSignal = 0;
   bool FAbortPending = false;
-  void NotAvailableYet(const char* operation);
 };

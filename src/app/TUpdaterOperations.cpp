@@ -144,11 +144,3 @@ void TUpdater::CheckPackage(const QString& updateFolder, const QString& package,
 void TUpdater::ClearCache() {
   ::ClearPackageCache(*this, [this] { FView.FlagsChanged(); });
 }
-
-// --- operations still to come
-
-void TUpdater::NotAvailableYet(const char* operation) {
-  WriteLog(Format(Msg::NotAvailableYetFmt, {operation}), TLogColor::clRed);
-}
-
-void TUpdater::ResetPackageNumber() { NotAvailableYet(Msg::ActResetPackage); }

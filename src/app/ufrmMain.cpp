@@ -3,13 +3,13 @@
 #include "Messages.h"
 #include "app/InstallLogoGui.h"
 #include "app/TQtPromptsGui.h"
+#include "libs/AboutBoxGui.h"
 #include "packages/PackageFiles.h"
 #include "libs/Format.h"
 #include "libs/UtilitiesGui.h"
 #include "ui_TfrmMain.h"
 #include "web/TNewVersionException.h"
 
-#include <BuildVersion.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -74,6 +74,9 @@ TfrmMain::TfrmMain(const TUpdaterFactory& makeUpdater, QWidget* parent)
   SetStage(0);
   FUi->eLogText->clear();
   FUi->pCurrentProgress->hide();
+
+  dlgAbout = new TAboutBox(this);
+  dlgAbout->setObjectName(QStringLiteral("dlgAbout"));
 
   tIdle = new QTimer(this);
   tIdle->setObjectName(QStringLiteral("tIdle"));
@@ -294,10 +297,7 @@ void TfrmMain::actPropertiesExecute() {
   if (ShowSettingsDialog()) RunStartup();
 }
 
-void TfrmMain::actAboutExecute() {
-  Prompts().MessageDlg(Format(Msg::AboutTextFmt, {Msg::ProductName, Msg::UpdaterName, HV_VERSION_TEXT}),
-                       TMsgDlgType::mtInformation, mbOK, mbOK, FUi->actAbout->text().remove('&'));
-}
+void TfrmMain::actAboutExecute() { dlgAbout->Execute(Prompts()); }
 
 QString TfrmMain::HelpTopic() const {
   QWidget* active = QApplication::activeWindow();

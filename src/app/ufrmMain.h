@@ -11,6 +11,7 @@
 #include <memory>
 
 class QAction;
+class TAboutBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -97,6 +98,7 @@ private:
   std::unique_ptr<Ui::TfrmMain> FUi;
   std::unique_ptr<TPrompts> FPrompts;
   std::unique_ptr<TUpdater> FUpdater;
+  TAboutBox* dlgAbout = nullptr;
   QTimer* tIdle = nullptr;
   QTimer* tStartup = nullptr;
   QTimer* tActions = nullptr;  // idle tick of the action update

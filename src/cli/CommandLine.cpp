@@ -2,12 +2,14 @@
 
 #include "Messages.h"
 #include "cli/ScriptVerb.h"
+#include "cli/ResetPackageVerb.h"
 #include "cli/ServiceVerbs.h"
 #include "cli/StatusVerb.h"
 #include "cli/UpdateVerb.h"
 #include "libs/Format.h"
 
 #include <BuildVersion.h>
+#include <algorithm>
 
 namespace {
 
@@ -63,6 +65,8 @@ const std::vector<TCliVerb>& CliVerbs() {
        Msg::CliPlanHelp,
        {kYes, kNo, {"--user", "U", Msg::CliOptionUser}, {"--password-file", "F", Msg::CliOptionPasswordFile}, kHelp},
        RunPlanVerb},
+      {"reset-package", Msg::CliResetPackageSummary, Msg::CliResetPackageHelp, {kYesOnly, kHelp}, RunResetPackageVerb,
+       "N"},
   };
   return verbs;
 }
@@ -81,7 +85,9 @@ bool TCliVerb::Offers(const char* optionName) const {
 
 QString ProgramHelp() {
   QString text = QString::fromLatin1(Msg::CliUsage) + QLatin1Char('\n') + Msg::CliVerbsHeading + QLatin1Char('\n');
-  for (const TCliVerb& verb : CliVerbs()) text += Column(verb.Name, verb.Summary, 9);
+  int width = 0;
+  for (const TCliVerb& verb : CliVerbs()) width = std::max(width, int(qstrlen(verb.Name)));
+  for (const TCliVerb& verb : CliVerbs()) text += Column(verb.Name, verb.Summary, width);
   text += QLatin1Char('\n') + QString::fromLatin1(Msg::CliVerbHelpHint) + QStringLiteral("\n\n") + Msg::CliExitCodes;
   return text;
 }
@@ -106,6 +112,8 @@ TParseResult ParseCommandLine(const QStringList& arguments) {
   if (first == QLatin1String("--help") || first == QLatin1String("-h")) return Print(ProgramHelp());
   if (first == QLatin1String("--version"))
     return Print(Format(Msg::CliVersionFmt, {Msg::CliProgramName, Msg::ProductName, Msg::UpdaterName, HV_VERSION_TEXT}) +
+                 QLatin1Char('\n') + Msg::AboutVersionPrefix +
+                 Format(Msg::AboutVersionFmt, {HV_VERSION_MAJOR, HV_VERSION_MINOR, HV_VERSION_RELEASE, HV_VERSION_BUILD}) +
                  QLatin1Char('\n'));
   const TCliVerb* verb = FindVerb(first);
   if (!verb) {

@@ -215,3 +215,12 @@ int TConsolePrompts::Ask(TConnectedUsersRequest& request) {
   std::fflush(stdout);
   return mrOk;
 }
+
+int TConsolePrompts::Ask(TNewPackageNumberRequest& request) {
+  if (FNewPackageNumber <= 0) throw Exception(Format(Msg::CliDialogRefusedFmt, {Msg::NewNumberCaption}));
+  const QString question = Format(Msg::CliResetPackageConfirmFmt, {Msg::NewNumberWarning, request.Number, FNewPackageNumber});
+  const int result = MessageDlg(question, TMsgDlgType::mtWarning, mbOK | mbCancel, mbCancel, Msg::NewNumberCaption);
+  if (result != mrOk) return mrCancel;
+  request.Number = FNewPackageNumber;
+  return mrOk;
+}

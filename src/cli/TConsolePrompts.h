@@ -23,6 +23,10 @@ public:
   QString GetExistingDirectory(const QString& title, const QString& folder) override;
   int Ask(TSelectFileRequest& request) override;
   int Ask(TConnectedUsersRequest& request) override;
+  // The new package number: the one given (SetNewPackageNumber), confirmed with --yes or on the
+  // terminal, where an empty line cancels as Enter does in the window's dialog.
+  int Ask(TNewPackageNumberRequest& request) override;
+  void SetNewPackageNumber(int number) { FNewPackageNumber = number; }
 
   // The answer to the backup-file dialog (--file); empty: ask on a terminal or refuse.
   void SetFileName(const QString& fileName) { FFileName = fileName; }
@@ -51,4 +55,5 @@ private:
   QString FUser, FPassword;
   bool FHasLogin = false;
   bool FLoginTried = false;
+  int FNewPackageNumber = 0;
 };

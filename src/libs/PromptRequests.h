@@ -44,3 +44,12 @@ struct TConnectedUsersRequest {
   static constexpr const char* Name = "TfrmConnectedUsers";
   QList<TConnectedUser> Users;
 };
+
+// The new installed package number, asked with a warning; Number starts as the installed
+// one and holds the answer after mrOk, always within MinNumber..MaxNumber.
+struct TNewPackageNumberRequest {
+  static constexpr const char* Name = "TfrmGetNewNumber";
+  static constexpr int MinNumber = 100;
+  static constexpr int MaxNumber = 999999;
+  int Number = 0;
+};

@@ -1,5 +1,7 @@
 #include "libs/TVersionInfo.h"
 
+#include "Messages.h"
+
 #include <BuildVersion.h>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -18,6 +20,17 @@ TFixedFileInfo CompiledInfo() {
   return info;
 }
 
+TVersionStrings CompiledStrings() {
+  TVersionStrings strings;
+  strings.Values = {{QStringLiteral("FileDescription"), QString::fromUtf8(Msg::VersionFileDescription)},
+                    {QStringLiteral("LegalCopyright"), QString::fromUtf8(Msg::VersionLegalCopyright)},
+                    {QStringLiteral("CompanyName"), QString::fromUtf8(Msg::CompanyName)},
+                    {QStringLiteral("Comments"), QString::fromUtf8(Msg::VersionComments)},
+                    {QStringLiteral("FileVersion"), QStringLiteral(HV_VERSION_TEXT)}};
+  strings.Locale = QStringLiteral("en_US");
+  return strings;
+}
+
 QString OwnFileName() {
   const QString path = QCoreApplication::applicationFilePath();
   return path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
@@ -27,8 +40,14 @@ QString OwnFileName() {
 
 TVersionInfo::TVersionInfo(const QString& fileName) : FFileName(fileName) {
   const QString own = OwnFileName();
-  if (!own.isEmpty() && QFileInfo(fileName).canonicalFilePath() == own) FInfo = CompiledInfo();
+  if (!own.isEmpty() && QFileInfo(fileName).canonicalFilePath() == own) {
+    FInfo = CompiledInfo();
+    FStrings = CompiledStrings();
+  }
 }
+
+TVersionInfo::TVersionInfo(const QString& fileName, const TFixedFileInfo& info, const TVersionStrings& strings)
+    : FFileName(fileName), FInfo(info), FStrings(strings) {}
 
 TVersionInfo TVersionInfo::Own() { return TVersionInfo(QCoreApplication::applicationFilePath()); }
 

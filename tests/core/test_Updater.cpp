@@ -1,28 +1,41 @@
-// The controller without a window: commands still to come, flags and their notices.
+// The controller without a window: the package number reset's early ends, flags and their notices.
 #include "TRecordingView.h"
 #include "TempDir.h"
+#include "TestFiles.h"
+
+#include "libs/PromptRequests.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(Updater, CommandsStillToComeSayNotAvailableYetInRed) {
-  TTestEnvironment env;
-  TRecordedUpdater u;
-  u.Script();  // and no question
-  u.StartLog();
-  const std::pair<std::function<void()>, QString> cases[] = {
-      {[&] { u.ResetPackageNumber(); }, "Reset Package number"},
+TEST(Updater, ResetPackageNumberThatChangesNothingWritesNothing) {
+  // Cancel, the installed number again, and a number no dialog can give: nothing is logged,
+  // nothing is locked, no database is touched (none is configured here).
+  struct TCase {
+    int Result, Number;
+    QString Error;
   };
-  for (const auto& [command, name] : cases) {
-    u.Logged.clear();
-    command();
-    ASSERT_EQ(u.Logged.size(), 1) << name.toStdString();
-    EXPECT_EQ(u.Logged[0].Text, "Not available yet: " + name);
-    EXPECT_EQ(u.Logged[0].Color, TLogColor::clRed);
+  const TCase cases[] = {
+      {mrCancel, 130, ""},
+      {mrOk, 120, ""},
+      {mrOk, 50, "The package number 50 is outside 100 to 999999; nothing was changed."},
+      {mrOk, 1000000, "The package number 1000000 is outside 100 to 999999; nothing was changed."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Number);
+    TTestEnvironment env;
+    TRecordedUpdater u;
+    u.PackageNumber() = 120;
+    u.Script().AnswerDialog<TNewPackageNumberRequest>([&c](TNewPackageNumberRequest& request) {
+      EXPECT_EQ(request.Number, 120) << "the dialog starts at the installed number";
+      request.Number = c.Number;
+      return c.Result;
+    });
+    EXPECT_EQ(FailureOf([&] { u.ResetPackageNumber(); }), c.Error);
+    EXPECT_TRUE(u.Logged.isEmpty()) << u.LoggedTexts().join('\n').toStdString();
+    EXPECT_EQ(u.PackageNumber(), 120);
   }
-  EXPECT_TRUE(u.PaneLines().last().endsWith(" Not available yet: Reset Package number"));
-  EXPECT_TRUE(u.LogLines().last().endsWith(" Not available yet: Reset Package number")) << "and in the log file";
 }
 
 TEST(Updater, EveryFlagChangeIsAnnouncedAtOnce) {

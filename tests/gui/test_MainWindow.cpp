@@ -5,6 +5,7 @@
 
 #include "config/DataFolders.h"
 #include "libs/Exception.h"
+#include "libs/PromptRequests.h"
 #include "web/TNewVersionException.h"
 
 #include <QApplication>
@@ -115,13 +116,19 @@ TEST_F(MainWindowTest, IdleTickPicksUpStateChangedElsewhere) {
   EXPECT_TRUE(w.Find<QPushButton>("btnStart")->isEnabled());
 }
 
-TEST_F(MainWindowTest, CommandsStillToComeSaySoInTheLogPane) {
+TEST_F(MainWindowTest, ResetPackageNumberAsksForTheNewNumberStartingAtTheInstalledOne) {
   TfrmMainTestAccess w;
-  w.Script();  // no question, no error box
+  int asked = 0;
+  w.Script().AnswerDialog<TNewPackageNumberRequest>([&](TNewPackageNumberRequest& request) {
+    ++asked;
+    EXPECT_EQ(request.Number, w.U().PackageNumber());
+    return int(mrCancel);
+  });
   Enter(w, TState::ReadyPackages);
+  const QStringList before = w.PaneLines();
   w.Action("actResetPackage")->trigger();
-  EXPECT_TRUE(w.PaneLines().last().endsWith(" Not available yet: Reset Package number"));
-  EXPECT_EQ(w.PaneLineColor(w.PaneLines().size() - 1), kRed);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(w.PaneLines(), before) << "cancelled: nothing written";
 }
 
 TEST_F(MainWindowTest, StartAndTheAttendedRunStartTheUpdateRun) {

@@ -1,0 +1,152 @@
+// The window's Start on the demo's three packages against the real server and the test update
+// server: what the window shows before, during and after the run, and that it keeps answering.
+// With HV_SCREENSHOT_DIR set, the window is saved there at those three moments.
+#include "GuiWait.h"
+#include "SettingsFiles.h"
+#include "TScriptedPrompts.h"
+#include "TTestUpdateServer.h"
+#include "TWindowDatabaseTest.h"
+#include "TempDir.h"
+#include "TestFiles.h"
+
+#include "database/fb/TFbDatabase.h"
+#include "database/fb/TFbService.h"
+#include "packages/PackageFiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QColor TextColor(QLabel* label) { return label->palette().color(QPalette::WindowText); }
+
+class WindowUpdateRunTest : public TWindowDatabaseTest {
+protected:
+  void SetUp() override {
+    TWindowDatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    FOldTmp = qgetenv("TMPDIR");
+    QDir().mkpath(FEnv.File("tmp"));
+    qputenv("TMPDIR", FEnv.File("tmp").toUtf8());
+    TCheckAnswer answer;
+    answer.CurrentVer3 = "123";
+    answer.MetadataVer3 = "7.012";
+    FServer.SetCheckAnswer(0, answer);
+    FServer.AddAccount({"demo", "demo", QString("2"), QString("1")});
+    FServer.SetPackageFolder(FEnv.File("server"));
+    FServer.Start();
+    // The demo's packages, zipped as the demo zips them.
+    const QString target = FServer.PackagePath(EditionFolder(0), 121);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    for (int n : {121, 122, 123}) {
+      QProcess zip;
+      zip.setWorkingDirectory(QString(HV_SOURCE_DIR) + "/tools/demo/packages/" + QString::number(n));
+      zip.start("zip", {"-qr", "-X", FServer.PackagePath(EditionFolder(0), n), "."});
+      ASSERT_TRUE(zip.waitForFinished() && zip.exitCode() == 0) << zip.readAllStandardError().toStdString();
+    }
+    TSettingsValues values = DatabaseSettings(Db(), FEnv.File("common"));
+    values.Server = FServer.BaseURL();
+    WriteFile(FEnv.File("common/hvsetup.ini"), "[SYSTEM]\r\n");
+    WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(values));
+  }
+  void TearDown() override {
+    if (FWindow) {
+      QString path;
+      TFbService service(FbServiceParamsFor(FWindow->U().Database(), path));
+      try {
+        service.BringDatabaseOnline(Db().FilePath());
+      } catch (const std::exception&) {
+      }
+      qputenv("TMPDIR", FOldTmp);
+    }
+    TWindowDatabaseTest::TearDown();
+  }
+  void Shot(const char* name) {
+    const QString folder = qEnvironmentVariable("HV_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) FWindow->grab().save(folder + "/" + name);
+  }
+
+  TTestEnvironment FEnv;
+  QByteArray FOldTmp;
+  TTestUpdateServer FServer;
+};
+
+TEST_F(WindowUpdateRunTest, StartInstallsTheDemoPackagesAndTheWindowShowsItAllAlong) {
+  TfrmMainTestAccess& w = *FWindow;
+  w.resize(760, 560);
+  w.show();
+  TScriptedPrompts& script = w.Script();
+  script.AnswerDialog<TLoginRequest>([](TLoginRequest& request) {
+    request.User = "demo";
+    request.Password = "demo";
+    return int(mrOk);
+  });
+  script.Answer(mrOk, "All updates installed successfully");
+  w.RunStartup();
+  ASSERT_TRUE(w.U().Ready());
+  QLabel* package = w.Find<QLabel>("lPkg");
+  QLabel* metadata = w.Find<QLabel>("lMeta");
+  EXPECT_EQ(package->text(), "120");
+  EXPECT_EQ(metadata->text(), "7.9");
+  EXPECT_TRUE(w.Action("actUpdate")->isEnabled());
+  Shot("1-before-start.png");
+
+  // During the install stage: stage 4 in blue, the progress caption shown, Start disabled.
+  bool seenInstalling = false, blue = false, startDisabled = false;
+  QString caption;
+  w.U().OnLog = [&](const TTestUpdater::TLogEntry& entry) {
+    if (entry.Text != "Installing package 122") return;
+    seenInstalling = true;
+    blue = TextColor(w.StageLabelOf(4)) == QColor(0, 0, 255);
+    startDisabled = !w.Action("actUpdate")->isEnabled();
+    caption = w.Find<QLabel>("lProgressBarCaption")->text();
+    Shot("2-installing.png");
+  };
+  // How long the event loop went without a turn while the run worked.
+  qint64 longestGap = 0;
+  QElapsedTimer sinceLast;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceLast.restart()); });
+  sinceLast.start();
+  probe.start(10);
+  QElapsedTimer run;
+  run.start();
+  w.Action("actUpdate")->trigger();
+  probe.stop();
+  std::printf("update run in the window: %lld ms, longest gap between event-loop turns: %lld ms\n",
+              static_cast<long long>(run.elapsed()), static_cast<long long>(longestGap));
+  w.U().OnLog = nullptr;
+
+  EXPECT_TRUE(seenInstalling);
+  EXPECT_TRUE(blue);
+  EXPECT_TRUE(startDisabled);
+  EXPECT_FALSE(caption.isEmpty());
+  EXPECT_EQ(script.Pending(), 0u) << "the login and the success box were shown";
+  EXPECT_EQ(package->text(), "123");
+  EXPECT_EQ(metadata->text(), "7.12");
+  EXPECT_FALSE(w.Action("actUpdate")->isEnabled()) << "nothing left to install";
+  const QStringList pane = w.PaneLines();
+  EXPECT_FALSE(pane.filter("Starting backup").isEmpty());
+  EXPECT_FALSE(pane.filter("Error").isEmpty() == false) << pane.filter("Error").join('\n').toStdString();
+  Shot("3-after.png");
+
+  TFbDatabase db;
+  Db().Configure(db);
+  db.Open();
+  EXPECT_EQ(db.QueryValue("SELECT practice_note FROM user_registered").AsString(),
+            "Updated by the Halvera Web Update demo");
+  const QString updates = FEnv.File("common/updates/");
+  EXPECT_TRUE(QFileInfo::exists(updates + "readme01/README-121.txt"));
+  EXPECT_TRUE(QFileInfo::exists(updates + "readme02/README-122.txt"));
+  EXPECT_EQ(QString::fromUtf8(ReadFile(updates + "installer-123.txt")).split('\n').mid(0, 4),
+            QStringList({"Demo installer of package 123", "argument: /i=" + QFileInfo(FEnv.File("tmp")).canonicalFilePath(),
+                         "argument: /demo", "argument: two words"}));
+  EXPECT_TRUE(QDir(FEnv.File("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+      << "no temporary folder left";
+}
+
+}  // namespace
