@@ -50,17 +50,19 @@ install(FILES ${HV_PKG_OUT}/units/halvera-webupdate-nightly.service ${HV_PKG_SRC
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME halvera-webupdate)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Dravon Software")
 set(CPACK_PACKAGE_CONTACT "Halvera Web Update developers <webupdate@halvera.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "updater of the Halvera practice-management system")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Halvera Web Update keeps one installation of the Halvera practice-management system up to
-date: it downloads the update packages the maker's update server offers, applies their SQL
-scripts to the practice's Firebird database, installs their files and records what was
-installed. It also backs up, restores, shuts down and brings online the database.
+    "Halvera Web Update keeps one installation of the Halvera practice-management
+system up to date: it downloads the update packages the maker's update server
+offers, applies their SQL scripts to the practice's Firebird database, installs
+their files and records what was installed. It also backs up, restores, shuts
+down and brings online the database.
 .
-The package holds the window program halvera-webupdate, the command line hvupdate and a
-systemd timer for a nightly unattended update (not enabled).")
+The package holds the window program halvera-webupdate, the command line
+hvupdate and a systemd timer for a nightly unattended update (not enabled).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -72,5 +74,6 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "firebird3.0-server, firebird3.0-utils")
 set(CPACK_STRIP_FILES ON)
 # Installs with DESTDIR, so the install step above sees the package's own prefix (/usr).
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

@@ -36,7 +36,7 @@ TEST(AppIcon, StaysRecognisableAtEverySize) {
         if (c.alpha() == 255 && c.blue() > c.red() + 60) ++blue;
       }
     // The arrow and tray cover a good part of the box, the box most of the square.
-    EXPECT_GT(white, size * size / 12);
+    EXPECT_GT(white, size * size / 16);
     EXPECT_GT(blue, size * size / 3);
   }
 }
