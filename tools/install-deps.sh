@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev googletest
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
   zip unzip libarchive-tools python3 xvfb xauth imagemagick
+  # the Debian package: its build (file, for the library dependencies) and its checks
+  file lintian desktop-file-utils man-db systemd
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -E "$@"; fi; }

@@ -2,6 +2,8 @@
 # Installs what is needed, builds, starts the Firebird test server and runs every test; then
 # builds everything again under AddressSanitizer and UndefinedBehaviorSanitizer (in its own
 # folder) and runs every test there too: any sanitizer report fails the run.
+# Between the two, the Debian package is built, checked, installed and removed again
+# (tools/check-package.sh; HV_SKIP_PACKAGE=1 skips it).
 # HV_BUILD_DIR and HV_ASAN_BUILD_DIR name the build folders; HV_SKIP_SANITIZE=1 skips the second run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,6 +40,9 @@ fi
 build=${HV_BUILD_DIR:-build}
 phase "build" configure_and_build "$build"
 phase "tests" run_tests "$build"
+if [ "${HV_SKIP_PACKAGE:-0}" != 1 ]; then
+  phase "package" tools/check-package.sh "$build"
+fi
 
 if [ "${HV_SKIP_SANITIZE:-0}" != 1 ]; then
   asan_build=${HV_ASAN_BUILD_DIR:-build-asan}

@@ -1,6 +1,7 @@
 #include "app/ufrmMain.h"
 
 #include "Messages.h"
+#include "app/AppIconGui.h"
 #include "app/InstallLogoGui.h"
 #include "app/TQtPromptsGui.h"
 #include "libs/AboutBoxGui.h"
@@ -60,6 +61,7 @@ TfrmMain::TfrmMain(const TUpdaterFactory& makeUpdater, QWidget* parent)
   // The saved window placement and the Verbose Backup/Restore check mark are restored here
   // once the form-settings storage is in place.
   setWindowTitle(Title());
+  setWindowIcon(AppIcon());
   FUi->actAbout->setText(Format(Msg::TitleFmt, {Msg::AboutCaption, Msg::UpdaterName}));
 
   // Only the system menu and the close box; no minimise or maximise box.
