@@ -1,5 +1,6 @@
 #include "app/TQtPromptsGui.h"
 
+#include "config/ufrmProperties.h"
 #include "database/ufrmConnectedUsers.h"
 #include "database/ufrmSelectFile.h"
 #include "web/ufrmLogin.h"
@@ -89,6 +90,12 @@ int TQtPrompts::Ask(TConnectedUsersRequest& request) {
   TfrmConnectedUsers dialog(FParent, request.Users);
   dialog.exec();
   return mrOk;
+}
+
+int TQtPrompts::Ask(TSettingsRequest& request) {
+  TfrmProperties dialog(*this);  // no owner: centred on the screen
+  dialog.SetCommonFolderVisible(request.ShowCommonFolder);
+  return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel;
 }
 
 QString TQtPrompts::GetOpenFileName(const QString& title, const QString& folder, const QString& filter) {

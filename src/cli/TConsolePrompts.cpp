@@ -215,3 +215,8 @@ int TConsolePrompts::Ask(TConnectedUsersRequest& request) {
   std::fflush(stdout);
   return mrOk;
 }
+
+int TConsolePrompts::Ask(TSettingsRequest&) {
+  // The terminal edits the settings with "hvupdate config set".
+  throw Exception(Format(Msg::CliDialogRefusedFmt, {TSettingsRequest::Name}));
+}

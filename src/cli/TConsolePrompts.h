@@ -23,6 +23,7 @@ public:
   QString GetExistingDirectory(const QString& title, const QString& folder) override;
   int Ask(TSelectFileRequest& request) override;
   int Ask(TConnectedUsersRequest& request) override;
+  int Ask(TSettingsRequest& request) override;
 
   // The answer to the backup-file dialog (--file); empty: ask on a terminal or refuse.
   void SetFileName(const QString& fileName) { FFileName = fileName; }

@@ -44,3 +44,10 @@ struct TConnectedUsersRequest {
   static constexpr const char* Name = "TfrmConnectedUsers";
   QList<TConnectedUser> Users;
 };
+
+// The settings dialog: it reads the settings file, edits it and saves it itself; mrOk means a
+// new settings file was saved.
+struct TSettingsRequest {
+  static constexpr const char* Name = "TfrmProperties";
+  bool ShowCommonFolder = true;  // the common-folder row is shown
+};

@@ -48,6 +48,7 @@ public:
   // A view without these dialogs refuses them (the operation then ends as cancelled).
   virtual int Ask(TSelectFileRequest&) { return mrCancel; }
   virtual int Ask(TConnectedUsersRequest&) { return mrCancel; }
+  virtual int Ask(TSettingsRequest&) { return mrCancel; }
 
   // File and folder choosers; an empty result means cancelled.
   virtual QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) = 0;
