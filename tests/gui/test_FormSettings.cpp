@@ -115,7 +115,7 @@ TEST_F(FormSettingsTest, PropertiesOfEveryKindRoundTripThroughTheXmlStore) {
     TXMLStorage store(fsxAllUsersAppData, false, "Sample", "Forms");
     TPropertyConvert::StoreObjectProps(&sample, QString(), "Sample", store);
   }
-  const QString file = FEnv.Path() + "/Forms/Sample.config";
+  const QString file = GetShellFolderPath(CSIDL_COMMON_APPDATA) + "Forms/Sample.config";
   const QString text = QString::fromUtf8(ReadFile(file));
   const QString section = "QObject.sample";  // the owner's class, a dot, the name
   TXMLConfig xml(file);
