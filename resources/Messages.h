@@ -600,4 +600,70 @@ inline constexpr const char* CliResetPackageConfirmFmt = "%s\nSet the installed 
 inline constexpr const char* CliResetPackageNumberFmt = "The package number must be a whole number from %d to %d, not \"%s\".";
 inline constexpr const char* CliResetPackageUnchangedFmt = "The installed package number is %d already; nothing was changed.";
 
+// --- settings dialog, advanced properties, form settings and the config verb
+inline constexpr const char* PropertiesPage = "Properties";
+inline constexpr const char* PropertiesGroupUpdate = "Update";
+inline constexpr const char* PropertiesGroupFirebird = "Firebird/Interbase";
+inline constexpr const char* PropertiesGroupHalvera = "Halvera";
+inline constexpr const char* PropertiesURL = "URL:";
+inline constexpr const char* PropertiesDownloadLink = "Download link:";
+inline constexpr const char* PropertiesCheckEmpty = "Check for empty files in archive";
+inline constexpr const char* PropertiesUseGbak = "Use GBAK for backup/restore";
+inline constexpr const char* PropertiesFBPath = "Path to firebird installation folder:";
+inline constexpr const char* PropertiesCommonFolder = "Halvera common folder:";
+inline constexpr const char* PropertiesBrowseCmnHint = "Path to Halvera common folder";
+inline constexpr const char* PropertiesBrowseNetHint = "Browse for folder in local network";
+inline constexpr const char* PropertiesDatabaseHeading = "Database path and login:";
+inline constexpr const char* PropertiesPath = "Path";
+inline constexpr const char* PropertiesUser = "Username";
+inline constexpr const char* PropertiesPassword = "Password";
+inline constexpr const char* PropertiesTest = "Test";
+inline constexpr const char* PropertiesHelp = "&Help";
+inline constexpr const char* PropertiesImport = "Import";
+inline constexpr const char* PropertiesImportHint = "Import settings from hvsetup.ini";
+inline constexpr const char* PropertiesOK = "OK";
+inline constexpr const char* PropertiesCancel = "Cancel";
+inline constexpr const char* PropertiesDefaultDBPath = "127.0.0.1:C:\\GDBMED\\";
+inline constexpr const char* PropertiesInfoFmt = "%s (Dialect %d, charset %s); Library: %s";
+inline constexpr const char* PropertiesHelpTopicFmt = "Web Update %s";
+inline constexpr const char* CannotSaveChangesFmt = "Can not save changes, check if you have permissions to write to \"%s\"";
+inline constexpr const char* SuccessfullyConnectedFmt = "Successfully connected to %s";
+inline constexpr const char* ImportDialogTitle = "Configuration File";
+inline constexpr const char* ImportDialogFilter = "HV Configuration file (hvsetup.ini)|hvsetup.ini|All Files (*.*)|*.*";
+inline constexpr const char* BrowseFolderDefaultTitle = "Select folder...";
+inline constexpr const char* PasswordNotWindows1252 =
+    "The password holds characters outside the Windows-1252 code page; the settings file cannot keep it.";
+inline constexpr const char* AdvancedCaption = "Advanced properties";
+inline constexpr const char* AdvancedDatabaseName = "Database name:";
+inline constexpr const char* AdvancedCharset = "Charset:";
+inline constexpr const char* AdvancedDialect = "Dialect:";
+inline constexpr const char* AdvancedLibrary = "Firebird client DLL:";
+inline constexpr const char* AdvancedCharsets =
+    "NONE,OCTETS,ASCII,UNICODE_FSS,SJIS_0208,EUCJ_0208,DOS437,DOS850,DOS865,ISO8859_1,ISO8859_2,ISO8859_3,"
+    "ISO8859_4,ISO8859_5,ISO8859_6,ISO8859_7,ISO8859_8,ISO8859_9,ISO8859_13,DOS852,DOS857,DOS860,DOS861,DOS863,"
+    "CYRL,DOS737,DOS775,DOS858,DOS862,DOS864,DOS866,DOS869,WIN1250,WIN1251,WIN1252,WIN1253,WIN1254,NEXT,WIN1255,"
+    "WIN1256,WIN1257,KSC_5601,BIG_5,GB_2312";
+inline constexpr const char* AdvancedDialects = "1,3";
+inline constexpr const char* FormSettingsFileName = "AutoSettings";
+inline constexpr const char* DuplicateItemName = "Duplicate item name";
+inline constexpr const char* RegistryUserFileName = "registry.ini";
+inline constexpr const char* RegistryCannotWriteFmt = "Cannot write the registry key \"%s\": %s";
+inline constexpr const char* RegistryReadOnlyStore = "the store was opened for reading only";
+inline constexpr const char* CliConfigSummary = "Show the settings, change one, or test the database login";
+inline constexpr const char* CliConfigHelp =
+    "hvupdate config              prints the settings in effect (the password as ***)\n"
+    "hvupdate config set KEY VALUE  writes one setting, as the settings dialog writes the file\n"
+    "hvupdate config test         tests the database login with the settings\n"
+    "KEY is a setting's path as the file holds it (for example internet/server or hv/medical/path;\n"
+    "the leading \"configuration/\" may be given). The password is stored scrambled, the server\n"
+    "address with a trailing \"/\". A missing settings file is created with defaults first.";
+inline constexpr const char* CliConfigUnknownKeyFmt = "Unknown setting \"%s\". Settings: %s";
+inline constexpr const char* CliConfigUnknownActionFmt = "Unknown config action \"%s\" (set or test).";
+inline constexpr const char* CliConfigSetUsage = "config set needs a KEY and a VALUE.";
+inline constexpr const char* CliConfigNotBooleanFmt = "\"%s\" is not a Boolean value (TRUE or FALSE) for %s.";
+inline constexpr const char* CliConfigNotIntegerFmt = "\"%s\" is not a whole number for %s.";
+inline constexpr const char* CliConfigWrittenFmt = "%s written to %s";
+inline constexpr const char* CliConfigFileFmt = "Settings file: %s";
+inline constexpr const char* CliConfigPasswordMask = "***";
+
 }  // namespace Msg

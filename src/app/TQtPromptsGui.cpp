@@ -1,5 +1,6 @@
 #include "app/TQtPromptsGui.h"
 
+#include "config/ufrmProperties.h"
 #include "database/ufrmConnectedUsers.h"
 #include "database/ufrmSelectFile.h"
 #include "packages/ufrmGetNewNumber.h"
@@ -99,6 +100,12 @@ int TQtPrompts::Ask(TNewPackageNumberRequest& request) {
   if (dialog.exec() != QDialog::Accepted) return mrCancel;
   request.Number = dialog.Number();
   return mrOk;
+}
+
+int TQtPrompts::Ask(TSettingsRequest& request) {
+  TfrmProperties dialog(*this);  // no owner: centred on the screen
+  dialog.SetCommonFolderVisible(request.ShowCommonFolder);
+  return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel;
 }
 
 QString TQtPrompts::GetOpenFileName(const QString& title, const QString& folder, const QString& filter) {

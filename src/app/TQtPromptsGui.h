@@ -14,6 +14,7 @@ public:
   int Ask(TSelectFileRequest& request) override;
   int Ask(TConnectedUsersRequest& request) override;
   int Ask(TNewPackageNumberRequest& request) override;
+  int Ask(TSettingsRequest& request) override;
   QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override;
   QString GetExistingDirectory(const QString& title, const QString& folder) override;
 

@@ -205,6 +205,11 @@ public:
   // check again. Cancel or the same number changes nothing and writes nothing.
   void ResetPackageNumber();
 
+  // --- settings (defined in config/EditSettings.cpp)
+  // The settings dialog with its common-folder row; true when it saved a new settings file,
+  // after which the startup sequence is to run again. Nothing while an update or a service runs.
+  bool EditSettings();
+
 protected:
   // Startup steps (replaceable by tests).
   virtual void LoadSettings();

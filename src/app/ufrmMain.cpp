@@ -7,6 +7,9 @@
 #include "libs/AboutBoxGui.h"
 #include "packages/PackageFiles.h"
 #include "libs/Format.h"
+#include "libs/TFormSettingsGui.h"
+#include "libs/Utilities.h"
+#include "platform/ShellFolders.h"
 #include "libs/UtilitiesGui.h"
 #include "ui_TfrmMain.h"
 #include "web/TNewVersionException.h"
@@ -58,8 +61,7 @@ TfrmMain::TfrmMain(const TUpdaterFactory& makeUpdater, QWidget* parent)
   SetUpActions();
 
   FUi->lApp->setText(Title());
-  // The saved window placement and the Verbose Backup/Restore check mark are restored here
-  // once the form-settings storage is in place.
+  SetUpFormSettings();
   setWindowTitle(Title());
   setWindowIcon(AppIcon());
   FUi->actAbout->setText(Format(Msg::TitleFmt, {Msg::AboutCaption, Msg::UpdaterName}));
@@ -101,6 +103,7 @@ TfrmMain::TfrmMain(const TUpdaterFactory& makeUpdater, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+  FS->FormDestroy();  // saved under this window's class name while it still has it
   // The widgets outlive the form's fields; no event may reach the filter on the way out.
   for (QObject* watched : {static_cast<QObject*>(FUi->pDetailsHeader), static_cast<QObject*>(FUi->lDetailsCaption),
                            static_cast<QObject*>(FUi->lblUsersConnected)})
@@ -108,6 +111,24 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::Start() { show(); }
+
+void TfrmMain::SetUpFormSettings() {
+  // The window's position and the "Verbose Backup/Restore" tick, in AutoSettings.config in
+  // the Updater's data folder; restored when the window is shown, saved when it closes.
+  FS = new TFormSettings(this);
+  FS->setObjectName(QStringLiteral("FS"));
+  FS->Path = AppendCharIfMissing(AppendCharIfMissing(QString::fromLatin1(Msg::CompanyName), QLatin1Char(PathDelim)) +
+                                     Msg::ProductName,
+                                 QLatin1Char(PathDelim)) +
+             Msg::UpdaterName;
+  FS->IniName = QString::fromLatin1(Msg::FormSettingsFileName);
+  FS->Options = fspPosition;
+  FS->SetStoredProperties({QStringLiteral("actShowBackRest.Checked")});
+  // While the log pane is hidden the window keeps its height.
+  FS->CanResize = [this] { return !FDetailsHidden; };
+  FS->OnError = [this](const QString& message) { Prompts().ShowErrorBox(message); };
+  FS->SetActive(true);
+}
 
 void TfrmMain::SetPrompts(std::unique_ptr<TPrompts> prompts) { FPrompts = std::move(prompts); }
 
@@ -291,7 +312,7 @@ void TfrmMain::RunStartup() {
   }
 }
 
-bool TfrmMain::ShowSettingsDialog() { return false; }
+bool TfrmMain::ShowSettingsDialog() { return FUpdater->EditSettings(); }
 
 void TfrmMain::lblUsersConnectedClick() { FUpdater->ShowConnectedUsers(); }
 

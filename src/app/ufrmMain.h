@@ -17,6 +17,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class TFormSettings;
 
 namespace Ui {
 class TfrmMain;
@@ -77,6 +78,7 @@ private:
   void SetUpTexts();
   void SetUpActions();
   void SetUpImages();
+  void SetUpFormSettings();
   void LayOutNow();
   void ApplySizeLimits();
 
@@ -103,6 +105,7 @@ private:
   QTimer* tStartup = nullptr;
   QTimer* tActions = nullptr;  // idle tick of the action update
   QMenu* pmLog = nullptr;
+  TFormSettings* FS = nullptr;  // the window's placement and the verbose tick
   QList<QIcon> ilMain;
   bool FConstructed = false;
   bool FIdleTickRunning = false;

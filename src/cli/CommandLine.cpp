@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "Messages.h"
+#include "cli/ConfigVerb.h"
 #include "cli/ScriptVerb.h"
 #include "cli/ResetPackageVerb.h"
 #include "cli/ServiceVerbs.h"
@@ -67,6 +68,7 @@ const std::vector<TCliVerb>& CliVerbs() {
        RunPlanVerb},
       {"reset-package", Msg::CliResetPackageSummary, Msg::CliResetPackageHelp, {kYesOnly, kHelp}, RunResetPackageVerb,
        "N"},
+      {"config", Msg::CliConfigSummary, Msg::CliConfigHelp, {kHelp}, RunConfigVerb, nullptr, true},
   };
   return verbs;
 }
@@ -124,8 +126,17 @@ TParseResult ParseCommandLine(const QStringList& arguments) {
   const QString verbCommand = program + QLatin1Char(' ') + verb->Name;
   TParseResult result;
   result.Invocation.Verb = verb->Name;
+  bool wordsOnly = false;
   for (int i = 1; i < arguments.size(); ++i) {
     QString name = arguments[i];
+    if (verb->ArgumentList && (wordsOnly || !name.startsWith(QLatin1Char('-')))) {
+      result.Invocation.Arguments << name;
+      continue;
+    }
+    if (verb->ArgumentList && name == QLatin1String("--")) {
+      wordsOnly = true;
+      continue;
+    }
     QString value;
     const bool inlineValue = name.startsWith(QLatin1String("--")) && name.contains(QLatin1Char('='));
     if (inlineValue) {

@@ -22,6 +22,7 @@ struct TInvocation {
   QString Verb;
   QMap<QString, QString> Options;  // name without "--" -> value ("" for a switch)
   QString Argument;                // the verb's one argument, when it takes one
+  QStringList Arguments;           // every word of a verb that takes a list of them
   bool Has(const QString& name) const { return Options.contains(name); }
 };
 
@@ -34,6 +35,9 @@ struct TCliVerb {
   std::vector<TCliOption> Options;
   int (*Run)(const TInvocation& invocation);
   const char* ArgumentName = nullptr;  // the one argument the verb requires ("FILE"), if any
+  // The verb takes any number of words (Invocation.Arguments); after "--" even those that
+  // start with "-".
+  bool ArgumentList = false;
 
   bool Offers(const char* optionName) const;
 };

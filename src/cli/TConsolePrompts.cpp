@@ -224,3 +224,8 @@ int TConsolePrompts::Ask(TNewPackageNumberRequest& request) {
   request.Number = FNewPackageNumber;
   return mrOk;
 }
+
+int TConsolePrompts::Ask(TSettingsRequest&) {
+  // The terminal edits the settings with "hvupdate config set".
+  throw Exception(Format(Msg::CliDialogRefusedFmt, {TSettingsRequest::Name}));
+}

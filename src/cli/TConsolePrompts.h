@@ -27,6 +27,7 @@ public:
   // terminal, where an empty line cancels as Enter does in the window's dialog.
   int Ask(TNewPackageNumberRequest& request) override;
   void SetNewPackageNumber(int number) { FNewPackageNumber = number; }
+  int Ask(TSettingsRequest& request) override;
 
   // The answer to the backup-file dialog (--file); empty: ask on a terminal or refuse.
   void SetFileName(const QString& fileName) { FFileName = fileName; }

@@ -53,3 +53,10 @@ struct TNewPackageNumberRequest {
   static constexpr int MaxNumber = 999999;
   int Number = 0;
 };
+
+// The settings dialog: it reads the settings file, edits it and saves it itself; mrOk means a
+// new settings file was saved.
+struct TSettingsRequest {
+  static constexpr const char* Name = "TfrmProperties";
+  bool ShowCommonFolder = true;  // the common-folder row is shown
+};

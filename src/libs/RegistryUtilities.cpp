@@ -13,15 +13,15 @@ const char* const DefaultRegistryFile = "/etc/halvera/registry.ini";
 const char* const FirebirdInstancesKey = "SOFTWARE\\Firebird Project\\Firebird Server\\Instances";
 const char* const FirebirdDefaultInstance = "DefaultInstance";
 
-QString RegistryFileName() {
-  const QString env = qEnvironmentVariable("HV_REGISTRY_FILE");
-  return env.isEmpty() ? QString::fromLatin1(DefaultRegistryFile) : env;
-}
-
 bool HasFolderPart(const QString& name) {
   return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':'));
 }
 }  // namespace
+
+QString RegistryFileName() {
+  const QString env = qEnvironmentVariable("HV_REGISTRY_FILE");
+  return env.isEmpty() ? QString::fromLatin1(DefaultRegistryFile) : env;
+}
 
 QString ReadMachineRegistryString(const QString& key, const QString& valueName) {
   try {

@@ -49,6 +49,7 @@ public:
   virtual int Ask(TSelectFileRequest&) { return mrCancel; }
   virtual int Ask(TConnectedUsersRequest&) { return mrCancel; }
   virtual int Ask(TNewPackageNumberRequest&) { return mrCancel; }
+  virtual int Ask(TSettingsRequest&) { return mrCancel; }
 
   // File and folder choosers; an empty result means cancelled.
   virtual QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) = 0;

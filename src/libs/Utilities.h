@@ -54,6 +54,8 @@ QString HelpSearchURL(const QString& topic);
 QString GetLocalIPAddresses();
 
 // Registry stand-in, Firebird and the client library
+// The machine registry stand-in: $HV_REGISTRY_FILE, else /etc/halvera/registry.ini.
+QString RegistryFileName();
 QString ReadMachineRegistryString(const QString& key, const QString& valueName);
 QString GetFirebirdFolder();
 QString GetFirebirdBinFolder();

@@ -248,6 +248,32 @@ void TIniFile::WriteInteger(const QString& section, const QString& key, int valu
   WriteString(section, key, QString::number(value));
 }
 
+void TIniFile::EraseSection(const QString& section, bool subSections) {
+  const QString name = Trim(section);
+  const QString prefix = name + QLatin1Char('\\');
+  QStringList kept;
+  bool erasing = false, erased = false;
+  for (const QString& line : FLines) {
+    if (const auto current = SectionName(line))
+      erasing = SameName(*current, name) ||
+                (subSections && current->startsWith(prefix, Qt::CaseInsensitive));
+    if (erasing) {
+      erased = true;
+      continue;
+    }
+    kept << line;
+  }
+  if (!erased) return;
+  const QStringList before = FLines;
+  FLines = kept;
+  try {
+    Save();
+  } catch (...) {
+    FLines = before;
+    throw;
+  }
+}
+
 void TIniFile::Save() const {
   QString text = FLines.join(FLineBreak);
   if (FEndsWithBreak && !FLines.isEmpty()) text += FLineBreak;

@@ -32,6 +32,9 @@ public:
 
   void WriteString(const QString& section, const QString& key, const QString& value);
   void WriteInteger(const QString& section, const QString& key, int value);
+  // Removes the section with its keys, and with SubSections also every section whose name
+  // continues it with a backslash (the sub-keys of a registry key). Written at once.
+  void EraseSection(const QString& section, bool subSections);
 
 private:
   struct TLocation {

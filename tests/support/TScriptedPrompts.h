@@ -40,6 +40,7 @@ public:
   int Ask(TSelectFileRequest& request) override { return AskDialog(TSelectFileRequest::Name, &request); }
   int Ask(TConnectedUsersRequest& request) override { return AskDialog(TConnectedUsersRequest::Name, &request); }
   int Ask(TNewPackageNumberRequest& request) override { return AskDialog(TNewPackageNumberRequest::Name, &request); }
+  int Ask(TSettingsRequest& request) override { return AskDialog(TSettingsRequest::Name, &request); }
   QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override;
   QString GetExistingDirectory(const QString& title, const QString& folder) override;
 

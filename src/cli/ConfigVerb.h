@@ -1,0 +1,4 @@
+#pragma once
+struct TInvocation;
+// hvupdate config [set KEY VALUE | test]
+int RunConfigVerb(const TInvocation& invocation);

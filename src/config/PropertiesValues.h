@@ -1,0 +1,53 @@
+#pragma once
+#include <QString>
+
+// What the settings dialog edits, as the dialog shows it: the settings file's keys with the
+// database server and folder joined into one path text, the password plain. The window's
+// form and the command line's config verb read and write the file through these functions,
+// so both keep the same keys, order and rules.
+struct TPropertiesValues {
+  QString URL;
+  QString DownloadPath;
+  QString FBPath;
+  bool UseGbak = false;
+  bool CheckEmpty = false;
+  QString HVDBFolder;
+  QString DBPath;  // server, a colon, the database folder with its separator
+  QString User;
+  QString Password;  // plain
+  // Edited only by the advanced dialog.
+  QString DatabaseName;
+  int Dialect = 0;
+  QString Charset;
+  QString LibraryName;
+};
+
+// The settings file the dialog edits: the Updater's data folder + "WebUpdate.conf".
+QString PropertiesFileName();
+
+// The values of the settings file FileName, creating the data folder and a default file when
+// they are missing. Nothing is reported: a value not read (missing or unreadable file, a
+// value that does not convert) keeps the fallback, and the reading stops at the first error.
+TPropertiesValues ReadPropertiesValues(const QString& fileName);
+
+// Writes exactly the dialog's keys, in their fixed order, into a new document saved over
+// FileName (owner-only, replaced in one step). Raises "Can not save changes..." when the file
+// cannot be written (the old file stays as it was), and refuses a password that the file's
+// code page cannot hold.
+void SavePropertiesValues(const QString& fileName, const TPropertiesValues& values);
+
+// The grey info line: database name, dialect, character set and client library.
+QString PropertiesInfoText(const TPropertiesValues& values);
+
+// The database path with its separator: "\" when it holds one, otherwise "/".
+QString PropertiesDatabaseFolder(const TPropertiesValues& values);
+// True when the connection test has everything it needs (none of the five values blank).
+bool CanTestConnection(const TPropertiesValues& values);
+// Attaches to the database the values name and detaches again; the success text, or the
+// connection error raised (TTestConnectionException with the client library's message).
+QString TestPropertiesConnection(const TPropertiesValues& values);
+
+// Takes the common folder and the medical database's connection text (without the file name)
+// from the product's legacy setup INI IniFile. False, with Values unchanged, when the file
+// does not exist; the INI reader's errors are raised.
+bool ImportLegacyIni(const QString& iniFile, TPropertiesValues& values);

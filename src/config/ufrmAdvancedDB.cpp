@@ -1,0 +1,69 @@
+#include "config/ufrmAdvancedDB.h"
+
+#include "Messages.h"
+#include "ui_TfrmAdvanced.h"
+
+namespace {
+// Selects the entry equal to Text, or the first entry when there is none.
+void SelectOrFirst(QComboBox* box, const QString& text) {
+  const int index = box->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+  box->setCurrentIndex(index < 0 ? 0 : index);
+}
+}  // namespace
+
+TfrmAdvanced::TfrmAdvanced(QWidget* parent) : QDialog(parent), FUi(std::make_unique<Ui::TfrmAdvanced>()) {
+  FUi->setupUi(this);
+  setWindowTitle(Msg::AdvancedCaption);
+  FUi->lDBName->setText(Msg::AdvancedDatabaseName);
+  FUi->lCharset->setText(Msg::AdvancedCharset);
+  FUi->lDialect->setText(Msg::AdvancedDialect);
+  FUi->lDLL->setText(Msg::AdvancedLibrary);
+  FUi->btnOk->setText(Msg::PropertiesOK);
+  FUi->btnCancel->setText(Msg::PropertiesCancel);
+  FUi->cbCharset->addItems(Charsets());
+  FUi->cbDialect->addItems(Dialects());
+  FUi->cbCharset->setMaxVisibleItems(16);
+  // A fixed-size dialog.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  connect(FUi->btnOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(FUi->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfrmAdvanced::~TfrmAdvanced() = default;
+
+QStringList TfrmAdvanced::Charsets() { return QString::fromLatin1(Msg::AdvancedCharsets).split(QLatin1Char(',')); }
+
+QStringList TfrmAdvanced::Dialects() { return QString::fromLatin1(Msg::AdvancedDialects).split(QLatin1Char(',')); }
+
+void TfrmAdvanced::Load(const QString& databaseName, const QString& charset, int dialect, const QString& libraryName) {
+  FUi->eDBName->setText(databaseName);
+  FUi->eDLL->setText(libraryName);
+  SelectOrFirst(FUi->cbCharset, charset);
+  SelectOrFirst(FUi->cbDialect, QString::number(dialect));
+}
+
+bool TfrmAdvanced::Take(bool accepted, QString& databaseName, QString& charset, int& dialect,
+                        QString& libraryName) const {
+  if (!accepted) return false;
+  const QString dialectText = FUi->cbDialect->currentText();
+  // Left with OK but nothing changed: the caller keeps its info line as it is.
+  if (FUi->eDBName->text() == databaseName && FUi->eDLL->text() == libraryName &&
+      FUi->cbCharset->currentText() == charset && dialectText == QString::number(dialect))
+    return false;
+  databaseName = FUi->eDBName->text();
+  libraryName = FUi->eDLL->text();
+  charset = FUi->cbCharset->currentText();
+  bool number = false;
+  const int value = dialectText.toInt(&number);
+  dialect = number ? value : 1;
+  return true;
+}
+
+bool TfrmAdvanced::Execute(QWidget* parent, QString& databaseName, QString& charset, int& dialect,
+                           QString& libraryName) {
+  TfrmAdvanced dialog(parent);  // centred on its owner
+  dialog.Load(databaseName, charset, dialect, libraryName);
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  return dialog.Take(accepted, databaseName, charset, dialect, libraryName);
+}

@@ -1,0 +1,264 @@
+// What the settings dialog reads from and writes into the settings file.
+#include "SettingsFiles.h"
+#include "TempDir.h"
+#include "TestFiles.h"
+
+#include "config/PropertiesValues.h"
+#include "config/TXMLConfig.h"
+#include "config/UpdaterSettings.h"
+#include "libs/AESCryptographic.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+// The keys of a settings file in document order, as "section/key=value".
+QStringList KeysOf(const QByteArray& document) {
+  QStringList keys, path;
+  for (const QByteArray& raw : document.split('\n')) {
+    const QString line = QString::fromUtf8(raw).trimmed();
+    if (line.startsWith("<?")) continue;
+    if (line.startsWith("</")) {
+      path.removeLast();
+    } else if (line.contains("</")) {
+      const QString name = line.mid(1, line.indexOf('>') - 1);
+      keys << path.join('/') + '/' + name + '=' + line.mid(line.indexOf('>') + 1, line.indexOf("</") - line.indexOf('>') - 1);
+    } else if (line.startsWith('<')) {
+      path << line.mid(1, line.size() - 2);
+    }
+  }
+  return keys;
+}
+
+TPropertiesValues SampleValues() {
+  TPropertiesValues v;
+  v.URL = "https://updates.example/";
+  v.DownloadPath = "hvrelease";
+  v.FBPath = "/opt/firebird/";
+  v.UseGbak = true;
+  v.CheckEmpty = true;
+  v.HVDBFolder = "/srv/hv/";
+  v.DBPath = "db.example:/srv/db/";
+  v.User = "SYSDBA";
+  v.Password = "s3cr&t<Ö>";
+  v.DatabaseName = "medical.fdb";
+  v.Dialect = 3;
+  v.Charset = "WIN1252";
+  v.LibraryName = "libfbclient.so.2";
+  return v;
+}
+
+class PropertiesValuesTest : public ::testing::Test {
+protected:
+  QString FileName() const { return PropertiesFileName(); }
+  TTestEnvironment FEnv;
+};
+
+}  // namespace
+
+TEST_F(PropertiesValuesTest, AMissingFileIsCreatedWithDefaultsAndShown) {
+  ASSERT_FALSE(QFileInfo::exists(FileName()));
+  const TPropertiesValues v = ReadPropertiesValues(FileName());
+  EXPECT_TRUE(QFileInfo::exists(FileName()));
+  EXPECT_EQ(v.URL, "https://update.halvera.example/");
+  EXPECT_EQ(v.DownloadPath, "hvrelease");
+  EXPECT_EQ(v.User, "SYSDBA");
+  EXPECT_EQ(v.Password, DefaultDatabasePassword());
+  // Without a legacy INI its defaults: the database on 127.0.0.1 in C:\GDBMED.
+  EXPECT_EQ(v.DBPath, "127.0.0.1:C:\\GDBMED\\");
+  EXPECT_EQ(v.DatabaseName, "medical.gdb");
+  EXPECT_EQ(v.Dialect, 1);
+  EXPECT_EQ(v.Charset, "NONE");
+  EXPECT_EQ(v.LibraryName, "gds32.dll");
+  EXPECT_EQ(PropertiesInfoText(v), "medical.gdb (Dialect 1, charset NONE); Library: gds32.dll");
+}
+
+TEST_F(PropertiesValuesTest, AnUnreadableFileKeepsTheFallbackTexts) {
+  WriteFile(FileName(), "<configuration><internet>");  // not well-formed
+  const TPropertiesValues v = ReadPropertiesValues(FileName());
+  EXPECT_EQ(v.URL, "https://update.halvera.example/");
+  EXPECT_EQ(v.DBPath, "127.0.0.1:C:\\GDBMED\\");
+  EXPECT_EQ(v.User, "SYSDBA");
+  EXPECT_EQ(v.Password, "quillbaro");
+  EXPECT_EQ(v.DatabaseName, "");
+  EXPECT_EQ(v.Dialect, 0);
+  EXPECT_FALSE(CanTestConnection(v));
+}
+
+TEST_F(PropertiesValuesTest, ReadingStopsAtAValueThatDoesNotConvert) {
+  TSettingsValues s;
+  s.UseGbak = "maybe";  // read fourth: what follows keeps its fallback
+  WriteFile(FileName(), SettingsDocument(s));
+  const TPropertiesValues v = ReadPropertiesValues(FileName());
+  EXPECT_EQ(v.URL, "https://updates.example/");
+  EXPECT_EQ(v.FBPath, "/opt/firebird/");
+  EXPECT_EQ(v.DBPath, "127.0.0.1:C:\\GDBMED\\");
+  EXPECT_EQ(v.DatabaseName, "");
+}
+
+TEST_F(PropertiesValuesTest, SavedFileHoldsExactlyTheDialogsKeysInOrder) {
+  SavePropertiesValues(FileName(), SampleValues());
+  const QByteArray file = ReadFile(FileName());
+  const QStringList expected = {
+      "configuration/internet/server=https://updates.example/",
+      "configuration/internet/download=hvrelease",
+      "configuration/firebird/firebird=/opt/firebird/",
+      "configuration/firebird/usegbak=TRUE",
+      "configuration/hv/commonfolder=/srv/hv/",
+      "configuration/hv/medical/server=db.example",
+      "configuration/hv/medical/path=/srv/db/",
+      "configuration/hv/medical/database=medical.fdb",
+      "configuration/hv/medical/user=SYSDBA",
+      "configuration/hv/medical/password=" + ScramblePasswordText("s3cr&t<Ö>").toHtmlEscaped().replace(QChar(0), "&#0;"),  // Ö scrambles to NUL
+      "configuration/hv/medical/charset=WIN1252",
+      "configuration/hv/medical/dialect=3",
+      "configuration/hv/medical/library=libfbclient.so.2",
+      "configuration/other/checkemptyfiles=TRUE",
+  };
+  EXPECT_EQ(KeysOf(file).join("\n").toStdString(), expected.join("\n").toStdString());
+  // The password is not on disk in plain text, and only the owner may read the file.
+  EXPECT_FALSE(file.contains("s3cr"));
+  EXPECT_EQ(QFileInfo(FileName()).permissions() & 0x7777,
+            QFileDevice::Permissions(0x6600));
+}
+
+TEST_F(PropertiesValuesTest, ARoundTripKeepsEveryValueAndTheFileBytes) {
+  SavePropertiesValues(FileName(), SampleValues());
+  const QByteArray first = ReadFile(FileName());
+  const TPropertiesValues read = ReadPropertiesValues(FileName());
+  EXPECT_EQ(read.Password, "s3cr&t<Ö>");
+  EXPECT_EQ(read.DBPath, "db.example:/srv/db/");
+  EXPECT_EQ(read.Dialect, 3);
+  SavePropertiesValues(FileName(), read);
+  EXPECT_EQ(ReadFile(FileName()), first);
+}
+
+TEST_F(PropertiesValuesTest, AFileInTheDefaultOrderKeepsItsValuesButLosesTheKeyTheDialogDoesNotWrite) {
+  TSettingsValues s;
+  s.CommonFolder = "/srv/hv/";
+  s.Password = ScramblePasswordText("masterkey");
+  s.SkipNonExistingScriptCommands = "TRUE";
+  s.DbPath = "/srv/db/";  // shown and saved with its separator
+  WriteFile(FileName(), SettingsDocument(s));
+  QStringList before = KeysOf(ReadFile(FileName()));
+  SavePropertiesValues(FileName(), ReadPropertiesValues(FileName()));
+  QStringList after = KeysOf(ReadFile(FileName()));
+  before.removeAll("configuration/other/skipnonexistingscriptcommands=TRUE");
+  before.sort();
+  after.sort();
+  EXPECT_EQ(after.join("\n").toStdString(), before.join("\n").toStdString());
+}
+
+TEST_F(PropertiesValuesTest, DatabasePathIsShownJoinedAndSavedSplit) {
+  const struct {
+    const char *Server, *Path, *Shown, *SavedServer, *SavedPath;
+  } cases[] = {
+      {"127.0.0.1", "C:\\GDBMED", "127.0.0.1:C:\\GDBMED\\", "127.0.0.1", "C:\\GDBMED\\"},
+      {"127.0.0.1", "", "127.0.0.1:/", "127.0.0.1", "/"},
+      {"db", "/srv/db", "db:/srv/db/", "db", "/srv/db/"},
+      {"db", "/srv/db/", "db:/srv/db/", "db", "/srv/db/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Shown);
+    TSettingsValues s;
+    s.DbServer = c.Server;
+    s.DbPath = c.Path;
+    WriteFile(FileName(), SettingsDocument(s));
+    const TPropertiesValues v = ReadPropertiesValues(FileName());
+    EXPECT_EQ(v.DBPath, c.Shown);
+    SavePropertiesValues(FileName(), v);
+    TXMLConfig saved(FileName());
+    ASSERT_TRUE(saved.Load(false));
+    EXPECT_EQ(saved.ReadString("configuration/hv/medical", "server", "?"), c.SavedServer);
+    EXPECT_EQ(saved.ReadValue("configuration/hv/medical", "path").toString(), c.SavedPath);
+  }
+}
+
+TEST_F(PropertiesValuesTest, SavedValuesFollowTheDialogsRules) {
+  TPropertiesValues v = SampleValues();
+  v.URL = "https://updates.example/hv";  // saved with a trailing "/"
+  v.DBPath = "/srv/db/";                  // no colon: no server, all of it the path
+  SavePropertiesValues(FileName(), v);
+  TXMLConfig saved(FileName());
+  ASSERT_TRUE(saved.Load(false));
+  EXPECT_EQ(saved.ReadString("configuration/internet", "server", ""), "https://updates.example/hv/");
+  EXPECT_TRUE(saved.ReadValue("configuration/hv/medical", "server").isNull());
+  EXPECT_EQ(saved.ReadString("configuration/hv/medical", "path", ""), "/srv/db/");
+}
+
+TEST_F(PropertiesValuesTest, APasswordTheFileCannotHoldIsRefusedAndNothingIsWritten) {
+  SavePropertiesValues(FileName(), SampleValues());
+  const QByteArray before = ReadFile(FileName());
+  TPropertiesValues v = SampleValues();
+  v.Password = QString::fromUtf8("пароль");
+  EXPECT_EQ(FailureOf([&] { SavePropertiesValues(FileName(), v); }),
+            "The password holds characters outside the Windows-1252 code page; the settings file cannot keep it.");
+  EXPECT_EQ(ReadFile(FileName()), before);
+}
+
+TEST_F(PropertiesValuesTest, AFolderThatCannotTakeTheFileSaysSoAndKeepsTheOldFile) {
+  SavePropertiesValues(FileName(), SampleValues());
+  const QByteArray before = ReadFile(FileName());
+  const QString folder = QFileInfo(FileName()).absolutePath();
+  // Root writes into folders without write permission; the immutable flag stops root too.
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  const bool immutable = ::geteuid() == 0 && QProcess::execute("chattr", {"+i", folder}) == 0;
+  if (::geteuid() == 0 && !immutable) {
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    GTEST_SKIP() << "no way to make a folder read-only for root here";
+  }
+  TPropertiesValues v = SampleValues();
+  v.User = "OTHER";
+  const QString error = FailureOf([&] { SavePropertiesValues(FileName(), v); });
+  if (immutable) QProcess::execute("chattr", {"-i", folder});
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_EQ(error, "Can not save changes, check if you have permissions to write to \"" + FileName() + "\"");
+  EXPECT_EQ(ReadFile(FileName()), before);
+}
+
+TEST_F(PropertiesValuesTest, ImportTakesTheCommonFolderAndTheDatabaseFolderOfTheLegacyIni) {
+  const struct {
+    const char *NetPathMed, *Shown;
+  } cases[] = {
+      {"db.example:/srv/gdbmed", "db.example:/srv/gdbmed/"},
+      {"127.0.0.1:C:\\GDBMED", "127.0.0.1:C:\\GDBMED\\"},
+      {"C:\\GDBMED", "C:\\GDBMED\\"},  // a local text has no server in front
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.NetPathMed);
+    const QString ini = FEnv.File("import/hvsetup.ini");
+    WriteFile(ini, QByteArray("[SYSTEM]\r\nNetPath=/srv/hvcommon\r\n[IB]\r\nNetPathMed=") + c.NetPathMed +
+                       "\r\nDBNameMedical=other.fdb\r\n");
+    TPropertiesValues v = SampleValues();
+    ASSERT_TRUE(ImportLegacyIni(ini, v));
+    EXPECT_EQ(v.HVDBFolder, "/srv/hvcommon/");
+    EXPECT_EQ(v.DBPath, c.Shown);
+    EXPECT_EQ(v.DatabaseName, "medical.fdb");  // nothing else changes
+    EXPECT_EQ(v.User, "SYSDBA");
+  }
+  TPropertiesValues v = SampleValues();
+  EXPECT_FALSE(ImportLegacyIni(FEnv.File("missing/hvsetup.ini"), v));
+  EXPECT_EQ(v.DBPath, "db.example:/srv/db/");
+}
+
+TEST_F(PropertiesValuesTest, TheConnectionTestNeedsAllFiveValues) {
+  EXPECT_TRUE(CanTestConnection(SampleValues()));
+  QString TPropertiesValues::*fields[] = {&TPropertiesValues::LibraryName, &TPropertiesValues::DatabaseName,
+                                          &TPropertiesValues::User, &TPropertiesValues::Password,
+                                          &TPropertiesValues::DBPath};
+  for (auto field : fields) {
+    TPropertiesValues v = SampleValues();
+    v.*field = "  ";
+    EXPECT_FALSE(CanTestConnection(v));
+  }
+  TPropertiesValues v = SampleValues();
+  v.DBPath = "127.0.0.1:C:\\GDBMED";
+  EXPECT_EQ(PropertiesDatabaseFolder(v), "127.0.0.1:C:\\GDBMED\\");
+  v.DBPath = "127.0.0.1:/srv/db";
+  EXPECT_EQ(PropertiesDatabaseFolder(v), "127.0.0.1:/srv/db/");
+}
