@@ -14,7 +14,7 @@ rm -f "$build"/halvera-webupdate_*.deb
 cmake --build "$build" --target package
 deb=$(ls "$build"/halvera-webupdate_*.deb)
 # The version the programs report is the package's version.
-version=$("$build/hvupdate" --version | awk '{print $NF}')
+version=$("$build/hvupdate" --version | head -n 1 | awk '{print $NF}')
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version), programs $version"
 depends=$(dpkg-deb -f "$deb" Depends)
 for dep in libfbclient2 libqt6core6 libqt6widgets6 libpugixml1v5; do
@@ -52,7 +52,7 @@ trap remove EXIT
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$(realpath "$deb")"
 
 [ "$(command -v hvupdate)" = /usr/bin/hvupdate ] || fail "hvupdate is not /usr/bin/hvupdate"
-[ "$(/usr/bin/hvupdate --version | awk '{print $NF}')" = "$version" ] || fail "the installed hvupdate is not $version"
+[ "$(/usr/bin/hvupdate --version | head -n 1 | awk '{print $NF}')" = "$version" ] || fail "the installed hvupdate is not $version"
 /usr/bin/hvupdate --version
 desktop-file-validate /usr/share/applications/halvera-webupdate.desktop
 # The manual pages format without a warning, and hvupdate's lists every verb of --help.
