@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev googletest
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
   zip unzip libarchive-tools python3 xvfb xauth imagemagick
+  curl
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -E "$@"; fi; }
