@@ -1,9 +1,13 @@
 // Package download against "curl -o" on the same archive in the same run: a package of 256 MB
-// (by default) served over loopback by the test update server program, fetched by the very
-// code an update run downloads with (DownloadPackage: the transfer into the part file and its
-// SHA-256 check) and by curl. Prints both times, their ratio, curl followed by sha256sum for
-// the same work with the check, and how much this process's peak memory grew.
+// (by default) served over loopback by the test update server program. Two comparisons:
+// - the transfer: the program's HTTP client writing the file as data arrives (GetToFile)
+//   against "curl -o";
+// - the whole download as an update run does it (DownloadPackage: the transfer into the part
+//   file, its SHA-256 check and the flush to disk) against "curl -o", sha256sum and sync of
+//   the file, the same work with the standard tools.
+// Prints the times, their ratios and how much this process's peak memory grew.
 // Usage: bench_download UPDATE-SERVER-PROGRAM [MiB] [folder]
+#include "libs/THttpClient.h"
 #include "libs/TOperationHost.h"
 #include "packages/PackageDownload.h"
 
@@ -18,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -111,56 +116,78 @@ int main(int argc, char** argv) {
   TQuietHost host;
   const QString partFolder = dir.filePath("ours");
   QDir().mkpath(partFolder);
+  const QString curled = dir.filePath("curl.zip"), fetched = dir.filePath("client.zip");
   const int rounds = 3;
-  qint64 ours = 0, tool = 0, toolSum = 0;
-  long peakGrowth = 0;
-  for (int round = 0; round < rounds; ++round) {
+  qint64 client = 0, curl = 0, ours = 0, tools = 0;
+  long clientPeak = 0, oursPeak = 0;
+  auto measure = [](long& peak, const std::function<bool()>& work) -> qint64 {
     const long before = StatusKiB("VmRSS:");
     ResetPeak();
     QElapsedTimer t;
     t.start();
+    if (!work()) return -1;
+    const qint64 elapsed = t.nsecsElapsed();
+    peak = std::max(peak, StatusKiB("VmHWM:") - before);
+    return elapsed;
+  };
+  auto tool = [](const QString& program, const QStringList& args) {
+    return QProcess::execute(program, args) == 0;
+  };
+  for (int round = 0; round < rounds; ++round) {
+    // The transfer alone.
+    const qint64 a = measure(clientPeak, [&] {
+      try {
+        THttpClient().GetToFile(url, fetched);
+        return true;
+      } catch (const std::exception& e) {
+        std::printf("transfer failed: %s\n", e.what());
+        return false;
+      }
+    });
+    long none = 0;
+    const qint64 b = measure(none, [&] { return tool("curl", {"-sf", "-o", curled, url}); });
+    if (a < 0 || b < 0 || FileSha256(fetched) != expected) return 1;
+    QFile::remove(fetched);
+    QFile::remove(curled);
+
+    // The whole download with its check.
     QString file;
-    try {
-      bool notice = false;
-      file = DownloadPackage(host, base + "hvrelease/kq4_mvt", 1, partFolder, notice);
-    } catch (const std::exception& e) {
-      std::printf("download failed: %s\n", e.what());
-      return 1;
-    }
-    const qint64 o = t.nsecsElapsed();
-    peakGrowth = std::max(peakGrowth, StatusKiB("VmHWM:") - before);
-    if (QFile(file).size() != mib * 1024 * 1024) {
-      std::printf("the downloaded file has the wrong size\n");
-      return 1;
-    }
+    const qint64 c = measure(oursPeak, [&] {
+      try {
+        bool notice = false;
+        file = DownloadPackage(host, base + "hvrelease/kq4_mvt", 1, partFolder, notice);
+        return true;
+      } catch (const std::exception& e) {
+        std::printf("download failed: %s\n", e.what());
+        return false;
+      }
+    });
+    const qint64 d = measure(none, [&] {
+      QProcess sum;
+      if (!tool("curl", {"-sf", "-o", curled, url})) return false;
+      sum.start("sha256sum", {curled});
+      return sum.waitForFinished(-1) && sum.readAllStandardOutput().startsWith(expected) && tool("sync", {curled});
+    });
+    if (c < 0 || d < 0 || QFile(file).size() != mib * 1024 * 1024) return 1;
     QFile::remove(file);
     QFile::remove(file + ".info");
-
-    const QString curled = dir.filePath("curl.zip");
-    t.restart();
-    if (QProcess::execute("curl", {"-sf", "-o", curled, url}) != 0) return 1;
-    const qint64 c = t.nsecsElapsed();
-    QProcess sum;
-    sum.start("sha256sum", {curled});
-    sum.waitForFinished(-1);
-    const qint64 cs = t.nsecsElapsed();
-    if (!sum.readAllStandardOutput().startsWith(expected)) {
-      std::printf("curl's file differs\n");
-      return 1;
-    }
     QFile::remove(curled);
-    std::printf("round %d: ours %.3f s, curl -o %.3f s, curl -o + sha256sum %.3f s\n", round + 1, o / 1e9, c / 1e9,
-                cs / 1e9);
-    ours += o;
-    tool += c;
-    toolSum += cs;
+    std::printf("round %d: transfer %.3f s, curl -o %.3f s; download %.3f s, curl -o + sha256sum + sync %.3f s\n",
+                round + 1, a / 1e9, b / 1e9, c / 1e9, d / 1e9);
+    client += a;
+    curl += b;
+    ours += c;
+    tools += d;
   }
   server.terminate();
   server.waitForFinished();
-  std::printf("download x%d: ours %.3f s, curl -o %.3f s, time ratio ours/curl %.2f (target <= 1.1); "
-              "with the check on both sides ours/(curl + sha256sum) %.2f\n",
-              rounds, ours / 1e9, tool / 1e9, double(ours) / double(tool), double(ours) / double(toolSum));
-  std::printf("memory: peak grew by %ld KiB during a download of %lld MiB (target: below 64 MiB, flat)\n", peakGrowth,
-              mib);
+  std::printf("transfer x%d: ours %.3f s, curl -o %.3f s, time ratio ours/curl %.2f (target <= 1.1)\n", rounds,
+              client / 1e9, curl / 1e9, double(client) / double(curl));
+  std::printf("download with SHA-256 check and flush x%d: ours %.3f s, curl -o + sha256sum + sync %.3f s, "
+              "time ratio %.2f\n",
+              rounds, ours / 1e9, tools / 1e9, double(ours) / double(tools));
+  std::printf("memory: peak grew by %ld KiB in the transfer and by %ld KiB in the download of %lld MiB (target: "
+              "below 64 MiB, flat)\n",
+              clientPeak, oursPeak, mib);
   return 0;
 }

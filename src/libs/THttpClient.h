@@ -37,7 +37,7 @@ public:
 
   // Bytes of an answer held in memory at most while the receiver is busy: the transfer waits
   // for it instead of piling data up.
-  static constexpr qint64 ReadBufferSize = 4 * 1024 * 1024;
+  static constexpr qint64 ReadBufferSize = 1024 * 1024;
 
   THttpClient();
   ~THttpClient();

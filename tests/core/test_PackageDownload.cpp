@@ -263,13 +263,11 @@ TEST_F(PackageDownloadTest, TransferThatBreaksOffIsContinuedOrStartedOver) {
   const struct {
     const char* Name;
     bool Ranges;
-    QByteArray Range;
     int Status;
-    QString Line;
+    QString Line;  // its beginning
   } cases[] = {
-      {"server continues", true, "bytes=" + QByteArray::number(broken) + "-", 206,
-       QString("Continuing the download of hvpack_145.zip at byte %1").arg(broken)},
-      {"server ignores ranges", false, "bytes=" + QByteArray::number(broken) + "-", 200,
+      {"server continues", true, 206, "Continuing the download of hvpack_145.zip at byte "},
+      {"server ignores ranges", false, 200,
        "The update server cannot continue the download of hvpack_145.zip; it starts over"},
   };
   FUpdater.AvailablePackageNumber() = 145;
@@ -291,14 +289,20 @@ TEST_F(PackageDownloadTest, TransferThatBreaksOffIsContinuedOrStartedOver) {
     const QList<TRecordedRequest> requests = FServer.RequestsTo(path);
     ASSERT_GE(requests.size(), 2);
     EXPECT_TRUE(requests.first().Header("Range").isEmpty());
-    EXPECT_EQ(requests.last().Header("Range"), c.Range);
+    // The retry asks for the rest of what arrived (the client may not have taken in all of it).
+    const QByteArray range = requests.last().Header("Range");
+    ASSERT_TRUE(range.startsWith("bytes=") && range.endsWith("-")) << range.toStdString();
+    const qint64 offset = range.mid(6).chopped(1).toLongLong();
+    EXPECT_GT(offset, 0);
+    EXPECT_LE(offset, broken);
     EXPECT_TRUE(requests.last().Header("If-Range").startsWith('"')) << requests.last().Header("If-Range").toStdString();
     EXPECT_EQ(requests.last().Status, c.Status);
     const QStringList retries = LinesWith("The transfer of hvpack_145.zip failed (Error downloading URL: " +
                                           FServer.BaseURL() + "hvrelease/kq4_mvt/hvpack_145.zip.");
     ASSERT_EQ(retries.size(), 1) << FUpdater.PaneLines().join('\n').toStdString();
     EXPECT_TRUE(retries[0].endsWith("; trying again in 0.1 s (retry 1 of 3)")) << retries[0].toStdString();
-    EXPECT_TRUE(Logged(c.Line)) << FUpdater.PaneLines().join('\n').toStdString();
+    const QString line = c.Status == 206 ? c.Line + QString::number(offset) : c.Line;
+    EXPECT_TRUE(Logged(line)) << FUpdater.PaneLines().join('\n').toStdString();
     EXPECT_TRUE(Logged("Package 145 matches its SHA-256 checksum"));
     EXPECT_TRUE(QDir(PartFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
   }
@@ -319,7 +323,11 @@ TEST_F(PackageDownloadTest, PartOfAFailedRunIsKeptPrivateAndContinuedByTheNextRu
   EXPECT_FALSE(QFileInfo::exists(Cached(145)));
   const QFileInfo part(PartFolder() + "hvpack_145.zip.part");
   ASSERT_TRUE(part.exists());
-  EXPECT_EQ(part.size(), broken);
+  // What arrived before the break, or the part of it the client had taken in.
+  const QByteArray kept = ReadFile(part.filePath());
+  EXPECT_GT(kept.size(), 0);
+  EXPECT_LE(kept.size(), broken);
+  EXPECT_TRUE(kept == archive.left(kept.size()));
   // Owner only: nothing for the group or others, on the part and on its folder.
   const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
@@ -331,7 +339,7 @@ TEST_F(PackageDownloadTest, PartOfAFailedRunIsKeptPrivateAndContinuedByTheNextRu
   FUpdater.DownloadPackages(true);
   EXPECT_TRUE(ReadFile(Cached(145)) == archive);
   ASSERT_EQ(ZipRequests().size(), 1);
-  EXPECT_EQ(ZipRequests()[0].Header("Range"), "bytes=" + QByteArray::number(broken) + "-");
+  EXPECT_EQ(ZipRequests()[0].Header("Range"), "bytes=" + QByteArray::number(kept.size()) + "-");
   EXPECT_EQ(ZipRequests()[0].Status, 206);
 }
 
