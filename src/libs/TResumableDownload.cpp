@@ -104,8 +104,9 @@ void TResumableDownload::Attempt(const THttpClient::TProgress& progress, const T
   QFile part(FPartFile);
   if (!part.open(QIODevice::ReadWrite | QIODevice::Unbuffered, kOwnerOnly))
     throw fail(Format(Msg::HttpFileCreateFmt, {FPartFile, part.errorString()}), 0, false);
-  THttpClient::THeaders headers;
-  if (offset > 0) headers = {{"Range", "bytes=" + QByteArray::number(offset) + "-"}, {"If-Range", validator}};
+  // Ranges count the bytes as sent: a compressed answer could not be continued.
+  THttpClient::THeaders headers{{"Accept-Encoding", "identity"}};
+  if (offset > 0) headers += {{"Range", "bytes=" + QByteArray::number(offset) + "-"}, {"If-Range", validator}};
 
   qint64 total = -1;     // the whole file's size, when the server said
   bool discard = false;  // the part cannot be continued
@@ -129,10 +130,12 @@ void TResumableDownload::Attempt(const THttpClient::TProgress& progress, const T
             offset = 0;
             bool known = false;
             total = head.Header("Content-Length").trimmed().toLongLong(&known);
-            if (!known || !head.Header("Content-Encoding").isEmpty()) total = -1;
+            const QByteArray encoding = head.Header("Content-Encoding").trimmed().toLower();
+            const bool plain = encoding.isEmpty() || encoding == "identity";
+            if (!known || !plain) total = -1;
             if (!part.resize(0)) throw fail(Format(Msg::HttpFileWriteFmt, {FPartFile, part.errorString()}), 0, false);
             FHashed = -1;
-            WriteInfo(Validator(head));
+            WriteInfo(plain ? Validator(head) : QByteArray());
           }
           HashPart(offset);
           if (!part.seek(offset)) throw fail(Format(Msg::HttpFileWriteFmt, {FPartFile, part.errorString()}), 0, false);
