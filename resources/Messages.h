@@ -666,4 +666,22 @@ inline constexpr const char* CliConfigWrittenFmt = "%s written to %s";
 inline constexpr const char* CliConfigFileFmt = "Settings file: %s";
 inline constexpr const char* CliConfigPasswordMask = "***";
 
+// Downloads that survive a bad line: resume, retries, checksums, the terminal's progress line
+inline constexpr const char* HttpFileReadFmt = "The file %s could not be read: %s.";
+inline constexpr const char* HttpRangeMismatchFmt = "The server answered with the range \"%s\" where byte %d was asked for.";
+inline constexpr const char* HttpLengthMismatchFmt = "The file received has %d bytes where the server announced %d.";
+inline constexpr const char* DownloadRetryFmt = "The transfer of %s failed (%s); trying again in %1.1f s (retry %d of %d)";
+inline constexpr const char* DownloadResumingFmt = "Continuing the download of %s at byte %d";
+inline constexpr const char* DownloadRestartingFmt = "The update server cannot continue the download of %s; it starts over";
+inline constexpr const char* NoChecksumOfferedFmt =
+    "Package %d: no checksum offered by the update server; packages without one are checked only when they are unpacked";
+inline constexpr const char* ChecksumVerifiedFmt = "Package %d matches its SHA-256 checksum";
+inline constexpr const char* ChecksumMismatchFmt =
+    "Package %d (%s) failed its integrity check and was deleted: the update server's SHA-256 is %s, the downloaded "
+    "file's is %s";
+inline constexpr const char* ChecksumInvalidFmt = "The checksum the update server offers for package %d is not a SHA-256 sum: \"%s\"";
+inline constexpr const char* CliTransferFmt = "%s: %s of %s, %s/s, %s left";
+inline constexpr const char* CliTransferUnknownFmt = "%s: %s, %s/s";
+inline constexpr const char* CliTransferDoneFmt = "%s: %s in %s, %s/s";
+
 }  // namespace Msg

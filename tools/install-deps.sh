@@ -13,6 +13,8 @@ PACKAGES=(
   zip unzip libarchive-tools python3 xvfb xauth imagemagick
   # the Debian package: its build (file, for the library dependencies) and its checks
   file lintian desktop-file-utils man-db systemd
+  # the benchmarks against the standard tools
+  curl
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -E "$@"; fi; }

@@ -54,6 +54,10 @@ public:
   void ShowProgress(const QString& text, bool showBar = false, const QString& caption = QString(), int position = 0,
                     int max = 0) override;
   void HideProgress() override { FView.HideProgress(); }
+  void ShowTransferProgress(const QString& text, const QString& caption, qint64 received, qint64 total) override {
+    FView.TransferProgress(text, caption, received, total);
+    ProcessMessages();
+  }
   // Raises EAbort once when a close was asked for while nothing ran, ending the running handler;
   // also touches the run lock while one is held.
   void ProcessMessages() override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "libs/ProgressRange.h"
 #include "libs/TPrompts.h"
 #include "libs/TRunLog.h"
 
@@ -26,6 +27,12 @@ public:
   // Progress of the current operation.
   virtual void ShowProgress(const QString& text, bool showBar, const QString& caption, int position, int max) = 0;
   virtual void HideProgress() = 0;
+  // Progress of a transfer of Total bytes (-1: unknown). The window shows it on its bar; a
+  // terminal shows bytes, rate and time left.
+  virtual void TransferProgress(const QString& text, const QString& caption, qint64 received, qint64 total) {
+    const auto [position, max] = BarRange(received, total);
+    ShowProgress(text, true, caption, position, max);
+  }
 
   // The installation's status changed (versions, users, offer); KeepDetail leaves the
   // progress detail line as it is.

@@ -24,6 +24,10 @@ public:
   void SetStageMax(int, int) override {}
   void ShowProgress(const QString& text, bool showBar, const QString& caption, int position, int max) override;
   void HideProgress() override;
+  // Bytes, rate and time left: as the progress line on a terminal, else as a plain line every
+  // PlainTransferIntervalMs and one when the transfer is complete.
+  void TransferProgress(const QString& text, const QString& caption, qint64 received, qint64 total) override;
+  static constexpr qint64 PlainTransferIntervalMs = 10000;
   void StatusChanged(bool) override {}
   void FlagsChanged() override {}
   // Ends the waits in progress (a server's answer); the controller then ends the run.
@@ -40,8 +44,13 @@ public:
   // Writes Text (UTF-8) to Stream at once.
   static void Print(FILE* stream, const QString& text);
 
+  // "950 B", "12.3 kB", "4.5 MB", "1.2 GB"; "1:05" and "1:02:03".
+  static QString ByteText(double bytes);
+  static QString DurationText(double seconds);
+
 private:
   void Write(const QByteArray& bytes);
+  void DrawProgressLine(const QString& text, bool force);
 
   bool FColour;
   TConsolePrompts FPrompts;
@@ -49,4 +58,8 @@ private:
   bool FServiceLines = false;
   bool FProgressShown = false;  // the progress line stands on the terminal and must be cleared
   QElapsedTimer FProgressDrawn;
+  // The transfer being shown: its text, where its clock started and the last plain line.
+  QString FTransferText;
+  qint64 FTransferStart = 0, FTransferLast = 0;
+  QElapsedTimer FTransferClock, FTransferPlain;
 };

@@ -1,7 +1,7 @@
 #include "libs/THttpClient.h"
 
 #include "Messages.h"
-#include "libs/Exception.h"
+#include "libs/EHttpError.h"
 #include "libs/Format.h"
 
 #include <QEventLoop>
@@ -88,9 +88,15 @@ int THttpClient::DefaultStallTimeout() { return GDefaultStallTimeout; }
 
 void THttpClient::SetDefaultStallTimeout(int milliseconds) { GDefaultStallTimeout = milliseconds; }
 
-void THttpClient::Fail(const QString& url, const QString& cause) {
-  throw Exception(cause.isEmpty() ? Format(Msg::DownloadErrorFmt, {url})
-                                  : Format(Msg::DownloadErrorCauseFmt, {url, cause}));
+void THttpClient::Fail(const QString& url, const QString& cause, int status, bool transient) {
+  throw EHttpError(cause.isEmpty() ? Format(Msg::DownloadErrorFmt, {url}) : Format(Msg::DownloadErrorCauseFmt, {url, cause}),
+                   status, transient);
+}
+
+QByteArray THttpClient::THead::Header(const QByteArray& name) const {
+  for (const auto& [key, value] : Headers)
+    if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+  return {};
 }
 
 QUrl THttpClient::CheckedUrl(const QString& url) {
@@ -104,7 +110,7 @@ QUrl THttpClient::CheckedUrl(const QString& url) {
 
 QByteArray THttpClient::Get(const QString& url) {
   QByteArray body;
-  Run(url, [&body](const QByteArray& data) { body += data; return QString(); }, {});
+  Stream(url, {}, {}, [&body](const char* data, qint64 size) { body.append(data, size); });
   return body;
 }
 
@@ -115,12 +121,11 @@ void THttpClient::GetToFile(const QString& url, const QString& fileName, const T
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
     Fail(url, Format(Msg::HttpFileCreateFmt, {fileName, file.errorString()}));
   TPartialFileGuard guard(file);
-  Run(url,
-      [&file, &fileName](const QByteArray& data) {
-        if (file.write(data) != data.size()) return Format(Msg::HttpFileWriteFmt, {fileName, file.errorString()});
-        return QString();
-      },
-      progress);
+  Stream(url, {}, {},
+         [&](const char* data, qint64 size) {
+           if (file.write(data, size) != size) Fail(url, Format(Msg::HttpFileWriteFmt, {fileName, file.errorString()}));
+         },
+         progress);
   if (!file.flush()) Fail(url, Format(Msg::HttpFileWriteFmt, {fileName, file.errorString()}));
   file.close();
   if (file.error() != QFileDevice::NoError)
@@ -128,16 +133,19 @@ void THttpClient::GetToFile(const QString& url, const QString& fileName, const T
   guard.Keep();
 }
 
-void THttpClient::Run(const QString& url, const std::function<QString(const QByteArray&)>& sink,
-                      const TProgress& progress) {
+void THttpClient::Stream(const QString& url, const THeaders& headers, const THeadCheck& head, const TSink& sink,
+                         const TProgress& progress) {
   const QUrl address = CheckedUrl(url);
 
   QNetworkRequest request(address);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  for (const auto& [name, value] : headers) request.setRawHeader(name, value);
   if (address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
     request.setSslConfiguration(TlsConfiguration());
   std::unique_ptr<QNetworkReply> reply(FManager->get(request));
+  // Unbounded, the reply keeps whatever the network delivers while the sink is busy.
+  reply->setReadBufferSize(ReadBufferSize);
 
   QEventLoop loop;
   QTimer stall;
@@ -146,8 +154,9 @@ void THttpClient::Run(const QString& url, const std::function<QString(const QByt
   bool stalled = false;
   qint64 delivered = 0, lastReceived = -1, lastTotal = -1;
   bool stopped = false;  // aborted by us: ignore whatever still arrives
-  QString sinkError;
+  bool headSeen = false;
   std::exception_ptr callbackError;
+  QByteArray chunk(256 * 1024, Qt::Uninitialized);
 
   auto stop = [&] {
     stopped = true;
@@ -155,11 +164,29 @@ void THttpClient::Run(const QString& url, const std::function<QString(const QByt
     reply->abort();
   };
   auto deliver = [&] {
-    const QByteArray data = reply->readAll();
-    if (stopped || !IsSuccessStatus(*reply) || data.isEmpty()) return;
-    delivered += data.size();
-    sinkError = sink(data);
-    if (!sinkError.isEmpty()) stop();
+    if (stopped) return;
+    if (!IsSuccessStatus(*reply) || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+      if (!IsSuccessStatus(*reply)) reply->readAll();  // an error page: not the body asked for
+      return;
+    }
+    try {
+      if (!headSeen) {
+        headSeen = true;
+        if (head) {
+          THead h;
+          h.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+          for (const auto& pair : reply->rawHeaderPairs()) h.Headers.append({pair.first, pair.second});
+          head(h);
+        }
+      }
+      for (qint64 n; (n = reply->read(chunk.data(), chunk.size())) > 0;) {
+        delivered += n;
+        sink(chunk.constData(), n);
+      }
+    } catch (...) {
+      callbackError = std::current_exception();
+      stop();
+    }
   };
 
   QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
@@ -174,7 +201,7 @@ void THttpClient::Run(const QString& url, const std::function<QString(const QByt
     lastTotal = total;
     if (stopped) return;
     stall.start();
-    if (!progress || !IsSuccessStatus(*reply)) return;
+    if (!progress || !IsSuccessStatus(*reply) || !headSeen) return;
     try {
       progress(received, total);
     } catch (...) {
@@ -191,23 +218,33 @@ void THttpClient::Run(const QString& url, const std::function<QString(const QByt
   stall.start();
   if (!reply->isFinished()) loop.exec();
   stall.stop();
-  if (!stopped) deliver();  // anything still buffered
+  deliver();  // anything still buffered
 
   if (callbackError) std::rethrow_exception(callbackError);
-  if (stalled) Fail(url, StallText(FStallTimeout));
-  if (!sinkError.isEmpty()) Fail(url, sinkError);
+  if (stalled) Fail(url, StallText(FStallTimeout), 0, true);
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (status.isValid() && !IsSuccessStatus(*reply)) {
+    const int code = status.toInt();
     const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
-    Fail(url, reason.isEmpty() ? Format(Msg::HttpStatusCodeFmt, {status.toInt()})
-                               : Format(Msg::HttpStatusFmt, {status.toInt(), reason}));
+    Fail(url, reason.isEmpty() ? Format(Msg::HttpStatusCodeFmt, {code}) : Format(Msg::HttpStatusFmt, {code, reason}),
+         code, code >= 500 || code == 408 || code == 429);
   }
-  if (reply->error() != QNetworkReply::NoError) Fail(url, Sentence(reply->errorString()));
-  if (!status.isValid()) Fail(url, QString::fromUtf8(Msg::HttpNoAnswer));
+  if (reply->error() != QNetworkReply::NoError) {
+    // What the network did may pass; a refused certificate or an unknown protocol will not.
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool transient = error != QNetworkReply::SslHandshakeFailedError &&
+                           error != QNetworkReply::ProtocolUnknownError &&
+                           error != QNetworkReply::ProtocolInvalidOperationError &&
+                           error != QNetworkReply::InsecureRedirectError &&
+                           error != QNetworkReply::TooManyRedirectsError;
+    Fail(url, Sentence(reply->errorString()), status.toInt(), transient);
+  }
+  if (!status.isValid()) Fail(url, QString::fromUtf8(Msg::HttpNoAnswer), 0, true);
   // Qt may report success when the connection drops before the announced length arrived.
   const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
   const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
   if (length.isValid() && (encoding.isEmpty() || encoding == "identity") && delivered < length.toLongLong())
-    Fail(url, Format(Msg::HttpTruncatedFmt, {delivered, length.toLongLong()}));
-  if (lastTotal > 0 && lastReceived < lastTotal) Fail(url, Format(Msg::HttpTruncatedFmt, {lastReceived, lastTotal}));
+    Fail(url, Format(Msg::HttpTruncatedFmt, {delivered, length.toLongLong()}), status.toInt(), true);
+  if (lastTotal > 0 && lastReceived < lastTotal)
+    Fail(url, Format(Msg::HttpTruncatedFmt, {lastReceived, lastTotal}), status.toInt(), true);
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -12,7 +14,7 @@ class QUrl;
 // repainting and timers keep firing while a transfer runs. Any status other than 2xx fails,
 // TLS certificates are always verified, only same-or-safer redirects are followed, and a
 // transfer that receives nothing for StallTimeout milliseconds fails.
-// Failures raise Exception with "Error downloading URL: <url>. <cause>".
+// Failures raise EHttpError with "Error downloading URL: <url>. <cause>".
 // Trusted authorities: the system's, plus the PEM certificates of the file named by
 // SSL_CERT_FILE and of the folders named by SSL_CERT_DIR (":"-separated), as with OpenSSL's
 // own tools; Qt itself does not read these variables.
@@ -20,6 +22,22 @@ class THttpClient {
 public:
   // Bytes received so far and the total (-1 when the server did not say).
   using TProgress = std::function<void(qint64 received, qint64 total)>;
+
+  // Extra request headers, such as Range.
+  using THeaders = QList<QPair<QByteArray, QByteArray>>;
+  // The head of a 2xx answer, before any of its body.
+  struct THead {
+    int Status = 0;
+    THeaders Headers;
+    // The value of header Name (compared without case); empty when absent.
+    QByteArray Header(const QByteArray& name) const;
+  };
+  using THeadCheck = std::function<void(const THead&)>;
+  using TSink = std::function<void(const char* data, qint64 size)>;
+
+  // Bytes of an answer held in memory at most while the receiver is busy: the transfer waits
+  // for it instead of piling data up.
+  static constexpr qint64 ReadBufferSize = 1024 * 1024;
 
   THttpClient();
   ~THttpClient();
@@ -32,6 +50,11 @@ public:
   // arrives. On failure the file is removed.
   void GetToFile(const QString& url, const QString& fileName, const TProgress& progress = {});
 
+  // A GET whose body goes to Sink as it arrives. Head sees the head of a 2xx answer before
+  // its body. Head, Sink and Progress may raise: the transfer stops and the error passes on.
+  void Stream(const QString& url, const THeaders& headers, const THeadCheck& head, const TSink& sink,
+              const TProgress& progress = {});
+
   int StallTimeout() const { return FStallTimeout; }
   void SetStallTimeout(int milliseconds) { FStallTimeout = milliseconds; }
 
@@ -40,10 +63,8 @@ public:
   static void SetDefaultStallTimeout(int milliseconds);
 
 private:
-  // Runs one GET; Sink receives body data of a 2xx answer and returns an error text or "".
-  void Run(const QString& url, const std::function<QString(const QByteArray&)>& sink, const TProgress& progress);
   static QUrl CheckedUrl(const QString& url);
-  [[noreturn]] static void Fail(const QString& url, const QString& cause);
+  [[noreturn]] static void Fail(const QString& url, const QString& cause, int status = 0, bool transient = false);
 
   std::unique_ptr<QNetworkAccessManager> FManager;
   int FStallTimeout;

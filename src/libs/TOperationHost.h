@@ -1,4 +1,5 @@
 #pragma once
+#include "libs/ProgressRange.h"
 #include "libs/TPrompts.h"
 #include "libs/TRunLog.h"
 
@@ -21,6 +22,12 @@ public:
   virtual void ShowProgress(const QString& text, bool showBar = false, const QString& caption = QString(),
                             int position = 0, int max = 0) = 0;
   virtual void HideProgress() = 0;
+  // Progress of a transfer of Total bytes (-1: unknown): a bar as ShowProgress shows it, which
+  // a view may show with bytes, rate and time left instead.
+  virtual void ShowTransferProgress(const QString& text, const QString& caption, qint64 received, qint64 total) {
+    const auto [position, max] = BarRange(received, total);
+    ShowProgress(text, true, caption, position, max);
+  }
   // ShowProgress, then a black run-log line with Text.
   void ShowProgressAndLog(const QString& text, bool showBar = false, const QString& caption = QString(),
                           int position = 0, int max = 0) {

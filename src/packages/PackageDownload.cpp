@@ -2,24 +2,108 @@
 #include "packages/PackageDownload.h"
 
 #include "Messages.h"
+#include "libs/EHttpError.h"
 #include "libs/Exception.h"
 #include "libs/Format.h"
 #include "libs/THttpClient.h"
+#include "libs/TResumableDownload.h"
 #include "libs/Utilities.h"
 #include "packages/PackageFiles.h"
 #include "platform/ShellFolders.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
-#include <climits>
+#include <algorithm>
+#include <cctype>
 
-std::pair<int, int> BarRange(qint64 position, qint64 max) {
-  while (max > INT_MAX || position > INT_MAX) {
-    max /= 1024;
-    position /= 1024;
+namespace {
+
+TDownloadRetries GRetries;
+
+constexpr QFileDevice::Permissions kOwnerFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// Waits while the program stays responsive.
+void Pause(TOperationHost& host, int milliseconds) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(int(std::min<qint64>(100, milliseconds - waited.elapsed())), &loop, &QEventLoop::quit);
+    loop.exec();
+    host.ProcessMessages();
   }
-  return {static_cast<int>(std::max<qint64>(position, 0)), static_cast<int>(std::max<qint64>(max, 0))};
 }
+
+// Runs Attempt, again after a growing pause while it fails in a way that may pass (the network,
+// the server's 5xx); each retry is one red line in the run log.
+void WithRetries(TOperationHost& host, const QString& fileName, const std::function<void()>& attempt) {
+  const TDownloadRetries policy = GRetries;
+  for (int retry = 1;; ++retry) {
+    try {
+      attempt();
+      return;
+    } catch (const EHttpError& e) {
+      if (!e.Transient() || retry > policy.Retries) throw;
+      const int pause = policy.FirstPauseMs << std::min(retry - 1, 16);
+      host.WriteLog(Format(Msg::DownloadRetryFmt, {fileName, e.Message(), pause / 1000.0, retry, policy.Retries}),
+                    TLogColor::clRed);
+      Pause(host, pause);
+    }
+  }
+}
+
+// The SHA-256 (lower-case hex) the server offers for the archive at Url, empty when it offers
+// none (404). Anything else in its place is an error: a damaged or substituted checksum must
+// not pass for a missing one.
+QByteArray OfferedChecksum(TOperationHost& host, const QString& url, int number) {
+  constexpr qsizetype kMaxChecksumFile = 64 * 1024;
+  QByteArray body;
+  bool tooLong = false;
+  try {
+    WithRetries(host, PackageFileName(number) + QStringLiteral(".sha256"), [&] {
+      body.clear();
+      THttpClient().Stream(url + QStringLiteral(".sha256"), {}, {}, [&](const char* data, qint64 size) {
+        body.append(data, qsizetype(std::min<qint64>(size, kMaxChecksumFile + 1 - body.size())));
+        if (body.size() > kMaxChecksumFile) {
+          tooLong = true;
+          throw Exception(QString());  // ends the transfer; reported below
+        }
+      });
+    });
+  } catch (const EHttpError& e) {
+    if (e.Status() == 404 || e.Status() == 410) return {};
+    throw;
+  } catch (const Exception&) {
+    if (!tooLong) throw;
+  }
+  // As sha256sum prints it: "<hex>  <name>" (a leading "\" marks an escaped name).
+  QByteArray sum;
+  for (const QByteArray& line : body.split('\n')) {
+    const QByteArray trimmed = line.trimmed();
+    if (trimmed.isEmpty()) continue;
+    sum = trimmed.split(' ').value(0).split('\t').value(0);
+    if (sum.startsWith('\\')) sum = sum.mid(1);
+    break;
+  }
+  const bool hex = sum.size() == 64 && std::all_of(sum.begin(), sum.end(), [](char c) { return std::isxdigit(uchar(c)); });
+  if (tooLong || !hex)
+    throw Exception(Format(Msg::ChecksumInvalidFmt, {number, QString::fromUtf8(body.left(80)).simplified()}));
+  return sum.toLower();
+}
+
+}  // namespace
+
+TDownloadRetries DownloadRetries() { return GRetries; }
+
+void SetDownloadRetries(const TDownloadRetries& retries) { GRetries = retries; }
+
+QString PackagePartFolder() { return PackageCacheFolder() + QStringLiteral("Partial downloads") + QLatin1Char(PathDelim); }
 
 void DownloadPackages(TOperationHost& host, const QString& downloadURL, int edition, int installed, int available,
                       bool unattended, const TMoveFile& moveFile) {
@@ -27,64 +111,86 @@ void DownloadPackages(TOperationHost& host, const QString& downloadURL, int edit
   host.SetStageMax(2, available - installed);
   host.ShowProgressAndLog(Msg::PrepareDownload);
   host.ShowProgress(Msg::CreatingTempFolder);
-  QString downloadFolder;
-  // Only a folder this call made is ours to delete afterwards.
-  if (!CreateTempFolder(downloadFolder) || downloadFolder.trimmed().isEmpty() || downloadFolder.trimmed() == "\\")
+  // Partial downloads live in the cache, so that a later run can continue them; they may hold
+  // a practice's licensed software, so only their owner reads them.
+  const QString partFolder = PackagePartFolder();
+  if (!QDir().mkpath(partFolder) || !QFile::setPermissions(partFolder, kOwnerFolder))
     throw Exception(Msg::FailedToCreateTempFolder);
 
-  try {
-    host.ShowProgress(Msg::CheckPackageFolder);
-    const QString cache = PackageCacheFolder();
-    if (!QFileInfo(cache).isDir()) ForceDirectoryPath(cache);
+  host.ShowProgress(Msg::CheckPackageFolder);
+  const QString cache = PackageCacheFolder();
+  if (!QFileInfo(cache).isDir()) ForceDirectoryPath(cache);
 
-    bool overwriteAll = unattended;
-    bool skipAll = false;
-    for (int n = installed + 1; n <= available; ++n) {
-      host.StepStage();
-      host.ShowProgressAndLog(Format(Msg::DownloadingPackageFmt, {n}), true, Msg::DownloadCaption, 0);
-      const QString target = cache + PackageFileName(n);
-      const bool exists = QFileInfo::exists(target);
-      if (exists && !overwriteAll && !skipAll) {
-        const int answer = host.Prompts().MessageDlg(Format(Msg::PackageExistsOverwriteFmt, {n}), TMsgDlgType::mtConfirmation,
-                                                mbYes | mbNo | mbNoToAll | mbYesToAll, mbYes);
-        if (answer == mrNoToAll) {
-          skipAll = true;
-        } else if (answer == mrYesToAll) {
-          overwriteAll = true;
-        } else if (answer != mrYes) {
-          // No, or the box closed without an answer: the cached archive stays.
-          host.WriteLog(Format(Msg::PackageExistsSkippingFmt, {n}));
-          continue;
-        }
-      }
-      if (exists && overwriteAll) host.WriteLog(Format(Msg::PackageExistsOverwritingFmt, {n}));
-      if (exists && skipAll) {
+  bool overwriteAll = unattended;
+  bool skipAll = false;
+  bool checksumNoticeGiven = false;
+  for (int n = installed + 1; n <= available; ++n) {
+    host.StepStage();
+    host.ShowProgressAndLog(Format(Msg::DownloadingPackageFmt, {n}), true, Msg::DownloadCaption, 0);
+    const QString target = cache + PackageFileName(n);
+    const bool exists = QFileInfo::exists(target);
+    if (exists && !overwriteAll && !skipAll) {
+      const int answer = host.Prompts().MessageDlg(Format(Msg::PackageExistsOverwriteFmt, {n}), TMsgDlgType::mtConfirmation,
+                                              mbYes | mbNo | mbNoToAll | mbYesToAll, mbYes);
+      if (answer == mrNoToAll) {
+        skipAll = true;
+      } else if (answer == mrYesToAll) {
+        overwriteAll = true;
+      } else if (answer != mrYes) {
+        // No, or the box closed without an answer: the cached archive stays.
         host.WriteLog(Format(Msg::PackageExistsSkippingFmt, {n}));
         continue;
       }
-      const QString baseURL = AppendCharIfMissing(downloadURL, QLatin1Char('/')) + EditionFolder(edition);
-      DownloadPackage(host, baseURL, n, downloadFolder);
-      host.ShowProgressAndLog(Format(Msg::SavingPackageFmt, {n, PackageFileName(n)}), true, Msg::SavingCaption, 1, 1);
-      moveFile(AppendCharIfMissing(downloadFolder, QLatin1Char(PathDelim)) + PackageFileName(n), target);
-      host.ShowProgress(Msg::DownloadDone, true, QString(), 0);
     }
-  } catch (...) {
-    DeleteFolder(downloadFolder, host);
-    throw;
+    if (exists && overwriteAll) host.WriteLog(Format(Msg::PackageExistsOverwritingFmt, {n}));
+    if (exists && skipAll) {
+      host.WriteLog(Format(Msg::PackageExistsSkippingFmt, {n}));
+      continue;
+    }
+    const QString baseURL = AppendCharIfMissing(downloadURL, QLatin1Char('/')) + EditionFolder(edition);
+    const QString part = DownloadPackage(host, baseURL, n, partFolder, checksumNoticeGiven);
+    host.ShowProgressAndLog(Format(Msg::SavingPackageFmt, {n, PackageFileName(n)}), true, Msg::SavingCaption, 1, 1);
+    moveFile(part, target);
+    TResumableDownload::ForgetPart(part);
+    host.ShowProgress(Msg::DownloadDone, true, QString(), 0);
   }
-  DeleteFolder(downloadFolder, host);
   host.CompleteStage();
 }
 
-void DownloadPackage(TOperationHost& host, const QString& baseURL, int number, const QString& downloadFolder) {
-  const QString url = AppendCharIfMissing(baseURL, QLatin1Char('/')) + PackageFileName(number);
-  const QString fileName = AppendCharIfMissing(downloadFolder, QLatin1Char(PathDelim)) + PackageFileName(number);
-  // The client only reports success once the whole answer is in the file; a failed transfer
-  // leaves no file behind.
-  THttpClient client;
-  client.GetToFile(url, fileName, [&](qint64 received, qint64 total) {
-    const auto [position, max] = BarRange(received, total);
-    host.ShowProgress(Format(Msg::DownloadingFileFmt, {QFileInfo(fileName).fileName()}), true, Msg::DownloadCaption,
-                      position, max);
+QString DownloadPackage(TOperationHost& host, const QString& baseURL, int number, const QString& partFolder,
+                        bool& checksumNoticeGiven) {
+  const QString name = PackageFileName(number);
+  const QString url = AppendCharIfMissing(baseURL, QLatin1Char('/')) + name;
+  const QByteArray expected = OfferedChecksum(host, url, number);
+  if (expected.isEmpty() && !checksumNoticeGiven) {
+    host.WriteLog(Format(Msg::NoChecksumOfferedFmt, {number}));
+    checksumNoticeGiven = true;
+  }
+
+  TResumableDownload download(url, AppendCharIfMissing(partFolder, QLatin1Char(PathDelim)) + name + QStringLiteral(".part"));
+  const QString text = Format(Msg::DownloadingFileFmt, {name});
+  QElapsedTimer shown;
+  WithRetries(host, name, [&] {
+    download.Attempt(
+        [&](qint64 received, qint64 total) {
+          // Progress comes with every network packet; a view needs a few steps a second.
+          if (shown.isValid() && shown.elapsed() < 50 && received != total) return;
+          shown.start();
+          host.ShowTransferProgress(text, Msg::DownloadCaption, received, total);
+        },
+        [&](qint64 offset, bool restarted) {
+          if (offset > 0) host.WriteLog(Format(Msg::DownloadResumingFmt, {name, offset}));
+          if (restarted) host.WriteLog(Format(Msg::DownloadRestartingFmt, {name}));
+        });
   });
+  if (!expected.isEmpty()) {
+    const QByteArray actual = download.Sha256().toHex();
+    if (actual != expected) {
+      download.Discard();
+      throw Exception(Format(Msg::ChecksumMismatchFmt,
+                             {number, name, QString::fromLatin1(expected), QString::fromLatin1(actual)}));
+    }
+    host.WriteLog(Format(Msg::ChecksumVerifiedFmt, {number}));
+  }
+  return download.PartFile();
 }

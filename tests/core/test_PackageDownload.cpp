@@ -6,11 +6,14 @@
 
 #include "libs/Exception.h"
 #include "libs/THttpClient.h"
+#include "packages/PackageDownload.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -40,33 +43,56 @@ protected:
     FUpdater.PackageNumber() = 144;
     FUpdater.AvailablePackageNumber() = 147;
     for (int n = 145; n <= 147; ++n) ServePackage("kq4_mvt", n);
+    FOldRetries = DownloadRetries();
+    SetDownloadRetries({3, 100});  // the pauses of a real line would only slow the tests
   }
-  void TearDown() override { qputenv("TMPDIR", FOldTmp); }
+  void TearDown() override {
+    qputenv("TMPDIR", FOldTmp);
+    SetDownloadRetries(FOldRetries);
+  }
 
   void ServePackage(const QString& edition, int n) { WriteFile(FServer.PackagePath(edition, n), ServerBytes(n)); }
   QString Cached(int n) const { return FEnv.UpdaterDataFolder() + QString("Downloaded Packages/hvpack_%1.zip").arg(n); }
   void Cache(int n) { WriteFile(Cached(n), CachedBytes(n)); }
+  // The archives asked for (checksum requests left out).
+  QList<TRecordedRequest> ZipRequests() const {
+    QList<TRecordedRequest> out;
+    for (const auto& r : FServer.Requests())
+      if (r.Path.endsWith(".zip")) out << r;
+    return out;
+  }
   QSet<int> Requested() const {
     QSet<int> numbers;
-    for (const auto& r : FServer.Requests()) {
+    for (const auto& r : ZipRequests()) {
       const QByteArray name = r.Path.mid(r.Path.lastIndexOf('/') + 1);
       numbers << name.mid(7, name.size() - 11).toInt();
     }
     return numbers;
   }
-  // The run log's lines without their time stamps, among those that start with "Package ".
+  // The run log's lines without their time stamps, among those about cached packages.
   QStringList PackageLines() const {
     QStringList out;
     for (const QString& line : FUpdater.PaneLines()) {
       const int at = line.indexOf(" Package ");
-      if (at >= 0) out << line.mid(at + 1);
+      if (at >= 0 && line.contains(" exists, ")) out << line.mid(at + 1);
     }
     return out;
   }
+  // Whether the run log holds a line with Text (after its time stamp) in Color.
+  bool Logged(const QString& text, TLogColor color = TLogColor::clBlack) {
+    const auto& lines = FUpdater.Recorded().Lines;
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const auto& l) { return l.Text.endsWith(" " + text) && l.Color == color; });
+  }
+  // The run log's lines that contain Part.
+  QStringList LinesWith(const QString& part) const { return FUpdater.PaneLines().filter(part); }
+  QString PartFolder() const { return FEnv.UpdaterDataFolder() + "Downloaded Packages/Partial downloads/"; }
+  QString ServerPath(int n) const { return FServer.PackagePath("kq4_mvt", n); }
   bool TempFolderEmpty() const { return QDir(FEnv.File("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty(); }
 
   TTestEnvironment FEnv;
   QByteArray FOldTmp;
+  TDownloadRetries FOldRetries;
   TTestUpdateServer FServer;
   TRecordedUpdater FUpdater;
 };
@@ -83,12 +109,15 @@ TEST_F(PackageDownloadTest, UnattendedRunDownloadsEverythingAndOverwritesCachedP
   for (const char* text : {"Prepare download", "Downloading package 145", "Saving package 147 (hvpack_147.zip)"})
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.endsWith(QString(" ") + text); }))
         << text;
-  ASSERT_EQ(FServer.Requests().size(), 3);
-  EXPECT_EQ(FServer.Requests()[0].Path, "/hvrelease/kq4_mvt/hvpack_145.zip");
+  ASSERT_EQ(ZipRequests().size(), 3);
+  EXPECT_EQ(ZipRequests()[0].Path, "/hvrelease/kq4_mvt/hvpack_145.zip");
+  EXPECT_EQ(FServer.Requests()[0].Path, "/hvrelease/kq4_mvt/hvpack_145.zip.sha256");
+  for (int n = 145; n <= 147; ++n) EXPECT_TRUE(Logged(QString("Package %1 matches its SHA-256 checksum").arg(n))) << n;
+  EXPECT_TRUE(LinesWith("no checksum offered").isEmpty());
   EXPECT_EQ(FUpdater.Recorded().CurrentStage, 2);
   EXPECT_EQ(FUpdater.Recorded().StageMax[2], 3);
   EXPECT_EQ(FUpdater.Recorded().StageValue[2], 3);
-  EXPECT_EQ(FUpdater.CopySource(), "hvpack_147.zip");
+  EXPECT_EQ(FUpdater.CopySource(), "hvpack_147.zip.part");
   EXPECT_EQ(FUpdater.CopyTarget(), Cached(147));
   EXPECT_TRUE(TempFolderEmpty());
   // Only the archives: no partial or temporary file is left in the cache.
@@ -154,14 +183,15 @@ TEST_F(PackageDownloadTest, EditionChoosesTheServerFolder) {
     FUpdater.Edition() = c.Edition;
     FUpdater.DownloadURL() = FServer.BaseURL() + c.DownloadFolder;  // the "/" is added when missing
     FUpdater.DownloadPackages(true);
-    ASSERT_EQ(FServer.Requests().size(), 1);
-    EXPECT_EQ(FServer.Requests()[0].Path, QByteArray("/hvrelease/") + c.Folder + "/hvpack_145.zip");
-    EXPECT_EQ(FServer.Requests()[0].Status, 200);
+    ASSERT_EQ(ZipRequests().size(), 1);
+    EXPECT_EQ(ZipRequests()[0].Path, QByteArray("/hvrelease/") + c.Folder + "/hvpack_145.zip");
+    EXPECT_EQ(ZipRequests()[0].Status, 200);
   }
 }
 
-TEST_F(PackageDownloadTest, MoveIntoTheCacheCrossesFileSystemsWithCopyProgress) {
-  // The download folder on a memory file system, the cache on the disk.
+// The archive moves from the cache's partial downloads into the cache with copy progress; the
+// temporary folder, even on another file system, plays no part in it.
+TEST_F(PackageDownloadTest, MoveIntoTheCacheShowsCopyProgressAndLeavesTheTemporaryFolderAlone) {
   QTemporaryDir shm("/dev/shm/hv-download-XXXXXX");
   struct stat a {}, b {};
   if (!shm.isValid() || ::stat("/dev/shm", &a) != 0 || ::stat(QFile::encodeName(FEnv.Path()).constData(), &b) != 0 ||
@@ -183,7 +213,7 @@ TEST_F(PackageDownloadTest, MoveIntoTheCacheCrossesFileSystemsWithCopyProgress) 
   ASSERT_FALSE(copySteps.isEmpty());
   const QString size = QString::number(ServerBytes(145).size());
   EXPECT_EQ(copySteps.last().join('|').toStdString(),
-            QString("Copying file hvpack_145.zip to " + Cached(145) + "|" + size + "|" + size).toStdString());
+            QString("Copying file hvpack_145.zip.part to " + Cached(145) + "|" + size + "|" + size).toStdString());
   EXPECT_TRUE(QDir(shm.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
@@ -212,6 +242,231 @@ TEST_F(PackageDownloadTest, TransferCutShortNeverReachesTheCache) {
   THttpClient::SetDefaultStallTimeout(oldTimeout);
   EXPECT_FALSE(QFileInfo::exists(Cached(145)));
   EXPECT_TRUE(TempFolderEmpty());
+}
+
+
+QByteArray RandomBytes(int size, quint32 seed) {
+  QByteArray data(size, Qt::Uninitialized);
+  QRandomGenerator generator(seed);
+  for (char& c : data) c = static_cast<char>(generator.bounded(256));
+  return data;
+}
+
+QByteArray Sha256Hex(const QByteArray& data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex(); }
+
+// A line that breaks off at 60 %: the retry asks only for the rest when the server can send it,
+// and starts over when it cannot; either way the cached archive is the server's, byte for byte.
+TEST_F(PackageDownloadTest, TransferThatBreaksOffIsContinuedOrStartedOver) {
+  const QByteArray archive = RandomBytes(3 * 1024 * 1024 + 5, 7);
+  const int broken = archive.size() * 6 / 10;
+  const QByteArray path = "/hvrelease/kq4_mvt/hvpack_145.zip";
+  const struct {
+    const char* Name;
+    bool Ranges;
+    int Status;
+    QString Line;  // its beginning
+  } cases[] = {
+      {"server continues", true, 206, "Continuing the download of hvpack_145.zip at byte "},
+      {"server ignores ranges", false, 200,
+       "The update server cannot continue the download of hvpack_145.zip; it starts over"},
+  };
+  FUpdater.AvailablePackageNumber() = 145;
+  WriteFile(ServerPath(145), archive);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QDir(FEnv.UpdaterDataFolder() + "Downloaded Packages").removeRecursively();
+    FServer.ClearRequests();
+    FUpdater.Recorded().Lines.clear();
+    FServer.SetRanges(c.Ranges);
+    TFault fault = TFault::Break(std::size_t(broken));
+    fault.Times = 1;
+    FServer.SetFault(path, fault);
+
+    FUpdater.DownloadPackages(true);
+
+    EXPECT_TRUE(ReadFile(Cached(145)) == archive);
+    // (Qt may send the broken request once more by itself before it reports the break.)
+    const QList<TRecordedRequest> requests = FServer.RequestsTo(path);
+    ASSERT_GE(requests.size(), 2);
+    EXPECT_TRUE(requests.first().Header("Range").isEmpty());
+    // The retry asks for the rest of what arrived (the client may not have taken in all of it).
+    const QByteArray range = requests.last().Header("Range");
+    ASSERT_TRUE(range.startsWith("bytes=") && range.endsWith("-")) << range.toStdString();
+    const qint64 offset = range.mid(6).chopped(1).toLongLong();
+    EXPECT_GT(offset, 0);
+    EXPECT_LE(offset, broken);
+    EXPECT_TRUE(requests.last().Header("If-Range").startsWith('"')) << requests.last().Header("If-Range").toStdString();
+    EXPECT_EQ(requests.last().Status, c.Status);
+    const QStringList retries = LinesWith("The transfer of hvpack_145.zip failed (Error downloading URL: " +
+                                          FServer.BaseURL() + "hvrelease/kq4_mvt/hvpack_145.zip.");
+    ASSERT_EQ(retries.size(), 1) << FUpdater.PaneLines().join('\n').toStdString();
+    EXPECT_TRUE(retries[0].endsWith("; trying again in 0.1 s (retry 1 of 3)")) << retries[0].toStdString();
+    const QString line = c.Status == 206 ? c.Line + QString::number(offset) : c.Line;
+    EXPECT_TRUE(Logged(line)) << FUpdater.PaneLines().join('\n').toStdString();
+    EXPECT_TRUE(Logged("Package 145 matches its SHA-256 checksum"));
+    EXPECT_TRUE(QDir(PartFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  }
+}
+
+// A run that fails keeps what arrived, for its owner only; the next run asks for the rest.
+TEST_F(PackageDownloadTest, PartOfAFailedRunIsKeptPrivateAndContinuedByTheNextRun) {
+  SetDownloadRetries({0, 100});
+  const QByteArray archive = RandomBytes(2 * 1024 * 1024, 11);
+  const int broken = archive.size() * 6 / 10;
+  FUpdater.AvailablePackageNumber() = 145;
+  WriteFile(ServerPath(145), archive);
+  TFault fault = TFault::Break(std::size_t(broken));
+  fault.Times = 1;
+  FServer.SetFault("/hvrelease/kq4_mvt/hvpack_145.zip", fault);
+
+  EXPECT_THROW(FUpdater.DownloadPackages(true), Exception);
+  EXPECT_FALSE(QFileInfo::exists(Cached(145)));
+  const QFileInfo part(PartFolder() + "hvpack_145.zip.part");
+  ASSERT_TRUE(part.exists());
+  // What arrived before the break, or the part of it the client had taken in.
+  const QByteArray kept = ReadFile(part.filePath());
+  EXPECT_GT(kept.size(), 0);
+  EXPECT_LE(kept.size(), broken);
+  EXPECT_TRUE(kept == archive.left(kept.size()));
+  // Owner only: nothing for the group or others, on the part and on its folder.
+  const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  EXPECT_EQ(part.permissions() & others, QFileDevice::Permissions());
+  EXPECT_TRUE(part.permissions().testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  EXPECT_EQ(QFileInfo(PartFolder()).permissions() & others, QFileDevice::Permissions());
+
+  FServer.ClearRequests();
+  FUpdater.DownloadPackages(true);
+  EXPECT_TRUE(ReadFile(Cached(145)) == archive);
+  ASSERT_EQ(ZipRequests().size(), 1);
+  EXPECT_EQ(ZipRequests()[0].Header("Range"), "bytes=" + QByteArray::number(kept.size()) + "-");
+  EXPECT_EQ(ZipRequests()[0].Status, 206);
+}
+
+// The archive changed on the server since the part was fetched: its new ETag makes the server
+// send it whole, and the old bytes are never mixed into it.
+TEST_F(PackageDownloadTest, ChangedArchiveIsNeverAppendedTo) {
+  SetDownloadRetries({0, 100});
+  const QByteArray first = RandomBytes(1024 * 1024, 1), second = RandomBytes(1024 * 1024 + 100, 2);
+  FUpdater.AvailablePackageNumber() = 145;
+  WriteFile(ServerPath(145), first);
+  TFault fault = TFault::Break(std::size_t(first.size() / 2));
+  fault.Times = 1;
+  FServer.SetFault("/hvrelease/kq4_mvt/hvpack_145.zip", fault);
+  EXPECT_THROW(FUpdater.DownloadPackages(true), Exception);
+
+  WriteFile(ServerPath(145), second);
+  FServer.ClearRequests();
+  FUpdater.DownloadPackages(true);
+
+  EXPECT_TRUE(ReadFile(Cached(145)) == second);
+  ASSERT_EQ(ZipRequests().size(), 1);
+  EXPECT_FALSE(ZipRequests()[0].Header("If-Range").isEmpty());
+  EXPECT_EQ(ZipRequests()[0].Status, 200);
+  EXPECT_TRUE(Logged("The update server cannot continue the download of hvpack_145.zip; it starts over"));
+}
+
+TEST_F(PackageDownloadTest, WrongChecksumDeletesTheArchiveAndFailsNamingBothSums) {
+  FServer.SetChecksums(TChecksums::Wrong);
+  const QByteArray right = Sha256Hex(ServerBytes(145)), wrong = Sha256Hex(right);
+  try {
+    FUpdater.DownloadPackages(true);
+    ADD_FAILURE() << "a wrong checksum was not reported";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), QString("Package 145 (hvpack_145.zip) failed its integrity check and was deleted: the "
+                                   "update server's SHA-256 is %1, the downloaded file's is %2")
+                               .arg(QString::fromLatin1(wrong), QString::fromLatin1(right)));
+  }
+  EXPECT_EQ(QDir(FEnv.UpdaterDataFolder() + "Downloaded Packages").entryList(QDir::Files | QDir::Hidden), QStringList());
+  EXPECT_EQ(QDir(PartFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+  EXPECT_EQ(Requested(), QSet<int>({145}));
+}
+
+TEST_F(PackageDownloadTest, MissingChecksumIsLoggedOnceAndTheDownloadGoesOn) {
+  FServer.SetChecksums(TChecksums::Missing);
+  FUpdater.DownloadPackages(true);
+  for (int n = 145; n <= 147; ++n) EXPECT_EQ(ReadFile(Cached(n)), ServerBytes(n)) << n;
+  EXPECT_EQ(LinesWith("no checksum offered").size(), 1);
+  EXPECT_TRUE(Logged("Package 145: no checksum offered by the update server; packages without one are checked "
+                     "only when they are unpacked"));
+  EXPECT_TRUE(LinesWith("matches its SHA-256 checksum").isEmpty());
+}
+
+// A checksum file must hold a sum; anything else is no "missing checksum".
+TEST_F(PackageDownloadTest, ChecksumFileWithoutASumFails) {
+  const struct {
+    const char* Name;
+    QByteArray Content;
+    bool Accepted;
+  } cases[] = {
+      {"HTML page", "<html><body>Not here</body></html>", false},
+      {"short sum", "abc123  hvpack_145.zip\n", false},
+      {"upper case, binary mode", Sha256Hex(ServerBytes(145)).toUpper() + " *hvpack_145.zip\r\n", true},
+      {"sum alone", Sha256Hex(ServerBytes(145)), true},
+  };
+  FUpdater.AvailablePackageNumber() = 145;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QDir(FEnv.UpdaterDataFolder() + "Downloaded Packages").removeRecursively();
+    WriteFile(ServerPath(145) + ".sha256", c.Content);
+    if (c.Accepted) {
+      FUpdater.DownloadPackages(true);
+      EXPECT_EQ(ReadFile(Cached(145)), ServerBytes(145));
+      continue;
+    }
+    try {
+      FUpdater.DownloadPackages(true);
+      ADD_FAILURE() << "accepted";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().startsWith("The checksum the update server offers for package 145 is not a SHA-256 sum: \""))
+          << e.what();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Cached(145)));
+  }
+}
+
+// Server errors may pass and are tried again after a pause; a missing archive will not.
+TEST_F(PackageDownloadTest, ServerErrorsAreRetriedMissingArchivesAreNot) {
+  const struct {
+    const char* Name;
+    TFault Fault;
+    int Times;
+    bool Succeeds;
+    int Requests;
+    int RetryLines;
+  } cases[] = {
+      {"503 twice", TFault::HttpStatus(503), 2, true, 3, 2},
+      {"503 always", TFault::HttpStatus(503), -1, false, 4, 3},
+      {"404", TFault::HttpStatus(404), -1, false, 1, 0},
+  };
+  FUpdater.AvailablePackageNumber() = 145;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QDir(FEnv.UpdaterDataFolder() + "Downloaded Packages").removeRecursively();
+    FServer.ClearRequests();
+    FUpdater.Recorded().Lines.clear();
+    TFault fault = c.Fault;
+    fault.Times = c.Times;
+    FServer.SetFault("/hvrelease/kq4_mvt/hvpack_145.zip", fault);
+    if (c.Succeeds) {
+      FUpdater.DownloadPackages(true);
+    } else {
+      EXPECT_THROW(FUpdater.DownloadPackages(true), Exception);
+    }
+    EXPECT_EQ(QFileInfo::exists(Cached(145)), c.Succeeds);
+    EXPECT_EQ(ZipRequests().size(), c.Requests);
+    const QStringList retries = LinesWith("The transfer of hvpack_145.zip failed");
+    EXPECT_EQ(retries.size(), c.RetryLines);
+    if (c.RetryLines >= 2) {
+      EXPECT_TRUE(retries[1].endsWith("trying again in 0.2 s (retry 2 of 3)")) << retries[1].toStdString();
+    }
+    for (const auto& line : FUpdater.Recorded().Lines) {
+      if (line.Text.contains("The transfer of")) {
+        EXPECT_EQ(line.Color, TLogColor::clRed);
+      }
+    }
+  }
+  FServer.ClearFaults();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,7 +66,16 @@ TEST_F(HvUpdateUpdateTest, InstallsWithTheGivenLoginAndExits0) {
   const auto reports = FServer.RequestsTo("/updateclientversion.aspx");
   ASSERT_EQ(reports.size(), 1);
   EXPECT_EQ(reports[0].Param("web"), "122");
-  EXPECT_EQ(LastRunLogFile(FEnv.UpdaterDataFolder()), run.Out.mid(0, LastRunLogFile(FEnv.UpdaterDataFolder()).size()));
+  // Without a terminal, each transfer ends with a plain line of what it moved; the rest of the
+  // output is the run log.
+  QStringList logLines;
+  for (const QString& line : run.Out)
+    if (!line.startsWith("Downloading file hvpack_")) logLines << line;
+  for (int n : {121, 122}) {
+    const QRegularExpression done(QString("^Downloading file hvpack_%1\\.zip: [0-9.]+ (B|kB) in 0:0[0-9], [0-9.]+ (B|kB|MB|GB)/s$").arg(n));
+    EXPECT_EQ(run.Out.filter(done).size(), 1) << n << "\n" << out.toStdString();
+  }
+  EXPECT_EQ(LastRunLogFile(FEnv.UpdaterDataFolder()), logLines.mid(0, LastRunLogFile(FEnv.UpdaterDataFolder()).size()));
 }
 
 TEST_F(HvUpdateUpdateTest, LoginProblemsFailWithExit1BeforeAnyDownload) {

@@ -82,8 +82,18 @@ void TAnswerFile::Apply(const QString& fileName, TTestUpdateServer& server) {
   server.ClearAccounts();
   for (const TSection& s : sections) {
     if (s.Name == "server") {
-      reader.CheckKeys(s, {"channel"});
+      reader.CheckKeys(s, {"channel", "checksums", "ranges"});
       if (auto channel = reader.Optional(s, "channel")) server.SetChannel(*channel);
+      if (auto checksums = reader.Optional(s, "checksums")) {
+        if (*checksums == "offered") server.SetChecksums(TChecksums::Offered);
+        else if (*checksums == "missing") server.SetChecksums(TChecksums::Missing);
+        else if (*checksums == "wrong") server.SetChecksums(TChecksums::Wrong);
+        else reader.Fail(s.Line, "checksums is one of \"offered\", \"missing\", \"wrong\"");
+      }
+      if (auto ranges = reader.Optional(s, "ranges")) {
+        if (*ranges != "yes" && *ranges != "no") reader.Fail(s.Line, "ranges is \"yes\" or \"no\"");
+        server.SetRanges(*ranges == "yes");
+      }
     } else if (s.Name == "check") {
       reader.CheckKeys(s, {"edition", "language", "exever", "reset", "current_ver3", "metadata_ver3", "message"});
       TCheckAnswer a;
@@ -108,14 +118,16 @@ void TAnswerFile::Apply(const QString& fileName, TTestUpdateServer& server) {
       reader.CheckKeys(s, {"code", "description"});
       server.SetReportAnswer({reader.Optional(s, "code"), reader.Optional(s, "description")});
     } else if (s.Name == "fault") {
-      reader.CheckKeys(s, {"path", "status", "malformed", "stall_after", "delay_ms", "times"});
+      reader.CheckKeys(s, {"path", "status", "malformed", "stall_after", "break_after", "delay_ms", "times"});
       const int kinds = int(s.Values.contains("status")) + int(s.Values.contains("malformed")) +
-                        int(s.Values.contains("stall_after"));
-      if (kinds > 1) reader.Fail(s.Line, "a [fault] takes one of \"status\", \"malformed\", \"stall_after\"");
+                        int(s.Values.contains("stall_after")) + int(s.Values.contains("break_after"));
+      if (kinds > 1)
+        reader.Fail(s.Line, "a [fault] takes one of \"status\", \"malformed\", \"stall_after\", \"break_after\"");
       TFault f;
       if (s.Values.contains("status")) f = TFault::HttpStatus(reader.Number(s, "status", 500));
       if (s.Values.contains("malformed")) f = TFault::Malformed();
       if (s.Values.contains("stall_after")) f = TFault::Stall(std::size_t(std::max(0, reader.Number(s, "stall_after", 0))));
+      if (s.Values.contains("break_after")) f = TFault::Break(std::size_t(std::max(0, reader.Number(s, "break_after", 0))));
       f.DelayMs = reader.Number(s, "delay_ms", 0);
       f.Times = reader.Number(s, "times", -1);
       if (auto path = reader.Optional(s, "path"))

@@ -3,10 +3,14 @@
 
 #include <httplib.h>
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <vector>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -14,6 +18,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +48,37 @@ std::string BindProblem(int port) {
   return bound ? std::string() : std::strerror(error);
 }
 
+// A strong validator of a file's version: size, change time and inode (a file replaced by a
+// rename gets a new one even within the same instant).
+QByteArray ETagOf(const QString& file) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(file).constData(), &st) != 0) return {};
+  return "\"" + QByteArray::number(qlonglong(st.st_size), 16) + "-" +
+         QByteArray::number(qlonglong(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec, 16) + "-" +
+         QByteArray::number(qulonglong(st.st_ino), 16) + "\"";
+}
+
+QByteArray HttpDate(const QDateTime& time) {
+  return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+}
+
+// "bytes=N-" or "bytes=N-M": First and Last (-1 when open); false for anything else (several
+// ranges, suffix ranges), which the server answers whole.
+bool ParseRange(const QByteArray& header, qint64& first, qint64& last) {
+  if (!header.startsWith("bytes=") || header.contains(',')) return false;
+  const QList<QByteArray> parts = header.mid(6).trimmed().split('-');
+  if (parts.size() != 2 || parts[0].trimmed().isEmpty()) return false;
+  bool ok = false;
+  first = parts[0].trimmed().toLongLong(&ok);
+  if (!ok || first < 0) return false;
+  last = -1;
+  if (!parts[1].trimmed().isEmpty()) {
+    last = parts[1].trimmed().toLongLong(&ok);
+    if (!ok || last < first) return false;
+  }
+  return true;
+}
+
 } // namespace
 
 // An answer decided under the lock; its body goes out afterwards without it.
@@ -50,8 +86,10 @@ struct TTestUpdateServer::TAnswer {
   int Status = 200;
   std::string ContentType = XmlType;
   QByteArray Body;
-  QString File; // when set, the body is this file's content
+  QString File; // when set, the body is bytes First .. First + FileSize - 1 of this file
+  qint64 First = 0;
   qint64 FileSize = 0;
+  std::vector<std::pair<std::string, std::string>> Headers;
 
   static TAnswer Xml(const QByteArray& body) { TAnswer a; a.Body = body; return a; }
   static TAnswer Error(int status) {
@@ -186,6 +224,16 @@ QString TTestUpdateServer::PackagePath(const QString& editionFolder, int number)
   return folder + QString("/hvpack_%1.zip").arg(number);
 }
 
+void TTestUpdateServer::SetChecksums(TChecksums checksums) {
+  std::lock_guard lock(FMutex);
+  FChecksums = checksums;
+}
+
+void TTestUpdateServer::SetRanges(bool honour) {
+  std::lock_guard lock(FMutex);
+  FRanges = honour;
+}
+
 void TTestUpdateServer::SetFault(const QByteArray& path, const TFault& fault) {
   std::lock_guard lock(FMutex);
   FFaults.insert(path, fault);
@@ -252,6 +300,11 @@ void TTestUpdateServer::Handle(const httplib::Request& req, httplib::Response& r
   const std::size_t mark = req.target.find('?');
   if (mark != std::string::npos) record.RawQuery = QByteArray::fromStdString(req.target.substr(mark + 1));
   record.Params = UpdateServerText::ParseQuery(record.RawQuery);
+  for (const auto& [name, value] : req.headers)
+    record.Headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
+  // The library would cut any answer to a requested range by itself, whatever the status; this
+  // server decides on ranges itself (If-Range, refusing them on demand).
+  const_cast<httplib::Request&>(req).ranges.clear();
 
   std::optional<TFault> fault;
   TAnswer answer;
@@ -296,7 +349,7 @@ TTestUpdateServer::TAnswer TTestUpdateServer::Answer(const TRecordedRequest& req
   } else if (request.Path == "/updateclientversion.aspx") {
     answer = TAnswer::Xml(UpdateServerText::ReportAnswerXml(FReportAnswer));
   } else if (request.Path.startsWith("/" + channel + "/")) {
-    answer = PackageAnswer(request.Path.mid(channel.size() + 2));
+    answer = PackageAnswer(request.Path.mid(channel.size() + 2), request);
   } else {
     answer = TAnswer::Error(404);
   }
@@ -306,20 +359,64 @@ TTestUpdateServer::TAnswer TTestUpdateServer::Answer(const TRecordedRequest& req
 
 // Runs under FMutex. Only files below the package folder are served: no empty, "." or
 // ".." parts, so a request can never reach outside it.
-TTestUpdateServer::TAnswer TTestUpdateServer::PackageAnswer(const QByteArray& relativePath) const {
+TTestUpdateServer::TAnswer TTestUpdateServer::PackageAnswer(const QByteArray& relativePath,
+                                                            const TRecordedRequest& request) {
   if (FPackageFolder.isEmpty()) return TAnswer::Error(404);
   const QList<QByteArray> parts = relativePath.split('/');
   for (const QByteArray& part : parts)
     if (part.isEmpty() || part == "." || part == ".." || part.contains('\\') || part.contains('\0'))
       return TAnswer::Error(404);
   const QFileInfo info(FPackageFolder + "/" + QString::fromUtf8(relativePath));
+  if (!info.isFile() && relativePath.endsWith(".sha256")) {
+    const QFileInfo archive(info.absoluteFilePath().chopped(7));
+    if (!archive.isFile() || FChecksums == TChecksums::Missing) return TAnswer::Error(404);
+    QByteArray sum = Sha256Of(archive.absoluteFilePath(), QString::fromLatin1(ETagOf(archive.absoluteFilePath())));
+    if (FChecksums == TChecksums::Wrong) sum = QCryptographicHash::hash(sum, QCryptographicHash::Sha256).toHex();
+    TAnswer answer = TAnswer::Xml(sum + "  " + archive.fileName().toUtf8() + "\n");
+    answer.ContentType = "text/plain; charset=utf-8";
+    return answer;
+  }
   if (!info.isFile() || !info.isReadable()) return TAnswer::Error(404);
   TAnswer answer;
   answer.ContentType = info.suffix().compare("zip", Qt::CaseInsensitive) == 0 ? "application/x-zip-compressed"
                                                                              : "application/octet-stream";
   answer.File = info.absoluteFilePath();
   answer.FileSize = info.size();
+  const QByteArray etag = ETagOf(answer.File), modified = HttpDate(info.lastModified());
+  answer.Headers.emplace_back("ETag", etag.toStdString());
+  answer.Headers.emplace_back("Last-Modified", modified.toStdString());
+  if (!FRanges) return answer;
+  answer.Headers.emplace_back("Accept-Ranges", "bytes");
+  qint64 first = 0, last = -1;
+  const QByteArray ifRange = request.Header("If-Range").trimmed();
+  if (!ParseRange(request.Header("Range").trimmed(), first, last) ||
+      (!ifRange.isEmpty() && ifRange != etag && ifRange != modified))
+    return answer;
+  const qint64 size = answer.FileSize;
+  if (first >= size) {
+    TAnswer refused = TAnswer::Error(416);
+    refused.Headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+    return refused;
+  }
+  if (last < 0 || last >= size) last = size - 1;
+  answer.Status = 206;
+  answer.First = first;
+  answer.FileSize = last - first + 1;
+  answer.Headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                                  std::to_string(size));
   return answer;
+}
+
+// Runs under FMutex; a sum is computed once per version of a file.
+QByteArray TTestUpdateServer::Sha256Of(const QString& file, const QString& version) {
+  const auto known = FSums.constFind(file);
+  if (known != FSums.constEnd() && known->first == version) return known->second;
+  QFile f(file);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f)) return QByteArray(64, '0');
+  const QByteArray sum = hash.result().toHex();
+  FSums.insert(file, {version, sum});
+  return sum;
 }
 
 bool TTestUpdateServer::Sleep(int ms) {
@@ -338,11 +435,14 @@ bool TTestUpdateServer::WaitWhileStalled() {
 
 void TTestUpdateServer::Send(httplib::Response& res, const TAnswer& answer, const std::optional<TFault>& fault) {
   res.status = answer.Status;
+  for (const auto& [name, value] : answer.Headers) res.set_header(name, value);
   struct TTransfer {
     QByteArray Body;
     std::unique_ptr<QFile> File;
     std::size_t Size = 0;
+    qint64 First = 0;
     bool Stall = false;
+    bool Break = false;
     std::size_t StallAt = 0;
     bool Stalled = false;
   };
@@ -357,6 +457,7 @@ void TTestUpdateServer::Send(httplib::Response& res, const TAnswer& answer, cons
       return;
     }
     transfer->Size = std::size_t(answer.FileSize);
+    transfer->First = answer.First;
   }
   if (transfer->Size == 0) {
     res.set_content("", answer.ContentType);
@@ -364,6 +465,7 @@ void TTestUpdateServer::Send(httplib::Response& res, const TAnswer& answer, cons
   }
   // A stall beyond the body still holds its last byte back: the transfer must not complete.
   transfer->Stall = fault && fault->Kind == TFault::TKind::Stall;
+  transfer->Break = fault && fault->Kind == TFault::TKind::Break;
   transfer->StallAt = std::min(fault ? fault->StallAfter : 0, transfer->Size - 1);
 
   // A sized provider sends Content-Length and the bytes as they are (never compressed), so
@@ -371,15 +473,16 @@ void TTestUpdateServer::Send(httplib::Response& res, const TAnswer& answer, cons
   res.set_content_provider(
       transfer->Size, answer.ContentType,
       [this, transfer](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        if (transfer->Break && offset >= transfer->StallAt) return false;  // the connection closes
         if (transfer->Stall && !transfer->Stalled && offset >= transfer->StallAt) {
           transfer->Stalled = true;
           if (!WaitWhileStalled()) return false;
         }
         std::size_t n = std::min<std::size_t>(length, 64 * 1024);
-        if (transfer->Stall && !transfer->Stalled) n = std::min(n, transfer->StallAt - offset);
+        if ((transfer->Stall && !transfer->Stalled) || transfer->Break) n = std::min(n, transfer->StallAt - offset);
         QByteArray chunk;
         if (transfer->File) {
-          if (!transfer->File->seek(qint64(offset))) return false;
+          if (!transfer->File->seek(transfer->First + qint64(offset))) return false;
           chunk = transfer->File->read(qint64(n));
         } else {
           chunk = transfer->Body.mid(qsizetype(offset), qsizetype(n));

@@ -21,7 +21,10 @@ struct Response;
 //   GET /authuser.aspx?u=..&p=..          the web login
 //   GET /updateclientversion.aspx?...     the client version report
 //   GET /<channel>/<folder>/<file>        a file below the package folder: <packages>/<folder>/<file>
-// records every request, and misbehaves on demand. Requests are served on the server's own
+// records every request, and misbehaves on demand. Files are sent with a strong ETag and
+// Last-Modified; a Range ("bytes=N-" or "bytes=N-M") is honoured with 206 unless an If-Range
+// names another version (then the whole file comes with 200). Beside every archive the server
+// offers "<archive>.sha256". Requests are served on the server's own
 // threads; every method here may be called from any thread.
 class TTestUpdateServer {
 public:
@@ -59,6 +62,11 @@ public:
   // <package folder>/<edition folder>/hvpack_<number>.zip, with its folder created.
   QString PackagePath(const QString& editionFolder, int number) const;
 
+  // What "<archive>.sha256" answers (default: the archive's true sum).
+  void SetChecksums(TChecksums checksums);
+  // Whether Range requests are honoured (default); without, every file comes whole with 200.
+  void SetRanges(bool honour);
+
   // Misbehaviour. A fault for a path (as requested, percent-decoded, without the query,
   // such as "/authuser.aspx") comes before the global one.
   void SetFault(const QByteArray& path, const TFault& fault);
@@ -79,7 +87,8 @@ private:
   void StartServer(std::unique_ptr<httplib::Server> server, int port, bool tls);
   void Handle(const httplib::Request& req, httplib::Response& res);
   TAnswer Answer(const TRecordedRequest& request, const std::optional<TFault>& fault);
-  TAnswer PackageAnswer(const QByteArray& relativePath) const;
+  TAnswer PackageAnswer(const QByteArray& relativePath, const TRecordedRequest& request);
+  QByteArray Sha256Of(const QString& file, const QString& version);
   std::optional<TFault> TakeFault(const QByteArray& path);
   // Waits up to ms or until the server stops; false when it stops.
   bool Sleep(int ms);
@@ -101,6 +110,9 @@ private:
   QList<TLoginAccount> FAccounts;
   TReportAnswer FReportAnswer;
   QString FPackageFolder;
+  TChecksums FChecksums = TChecksums::Offered;
+  bool FRanges = true;
+  QMap<QString, QPair<QString, QByteArray>> FSums; // file -> (version it was computed for, sum)
   QMap<QByteArray, TFault> FFaults;
   std::optional<TFault> FGlobalFault;
   QList<TRecordedRequest> FRequests;

@@ -2,6 +2,12 @@
 
 #include <QXmlStreamWriter>
 
+QByteArray TRecordedRequest::Header(const QByteArray& name) const {
+  for (const auto& [key, value] : Headers)
+    if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+  return {};
+}
+
 bool TRecordedRequest::HasParam(const QByteArray& name) const {
   for (const auto& p : Params)
     if (p.first == name) return true;
