@@ -23,6 +23,7 @@
 namespace {
 
 QColor TextColor(QLabel* label) { return label->palette().color(QPalette::WindowText); }
+const QColor kBlue(0, 0, 255);
 
 class WindowUpdateRunTest : public TWindowDatabaseTest {
 protected:
@@ -86,8 +87,8 @@ TEST_F(WindowUpdateRunTest, StartInstallsTheDemoPackagesAndTheWindowShowsItAllAl
     return int(mrOk);
   });
   script.Answer(mrOk, "All updates installed successfully");
-  w.RunStartup();
-  ASSERT_TRUE(w.U().Ready());
+  // The window's own startup: the first timer tick with the window on screen.
+  ASSERT_TRUE(WaitUntil([&] { return w.U().Ready(); }, 20000));
   QLabel* package = w.Find<QLabel>("lPkg");
   QLabel* metadata = w.Find<QLabel>("lMeta");
   EXPECT_EQ(package->text(), "120");
@@ -101,7 +102,7 @@ TEST_F(WindowUpdateRunTest, StartInstallsTheDemoPackagesAndTheWindowShowsItAllAl
   w.U().OnLog = [&](const TTestUpdater::TLogEntry& entry) {
     if (entry.Text != "Installing package 122") return;
     seenInstalling = true;
-    blue = TextColor(w.StageLabelOf(4)) == QColor(0, 0, 255);
+    blue = TextColor(w.StageLabelOf(4)) == kBlue;
     startDisabled = !w.Action("actUpdate")->isEnabled();
     caption = w.Find<QLabel>("lProgressBarCaption")->text();
     Shot("2-installing.png");
@@ -142,9 +143,14 @@ TEST_F(WindowUpdateRunTest, StartInstallsTheDemoPackagesAndTheWindowShowsItAllAl
   const QString updates = FEnv.File("common/updates/");
   EXPECT_TRUE(QFileInfo::exists(updates + "readme01/README-121.txt"));
   EXPECT_TRUE(QFileInfo::exists(updates + "readme02/README-122.txt"));
-  EXPECT_EQ(QString::fromUtf8(ReadFile(updates + "installer-123.txt")).split('\n').mid(0, 4),
-            QStringList({"Demo installer of package 123", "argument: /i=" + QFileInfo(FEnv.File("tmp")).canonicalFilePath(),
-                         "argument: /demo", "argument: two words"}));
+  // The installer got its setup file (in the run's unpack folder, gone now) and its parameters.
+  const QStringList installer = QString::fromUtf8(ReadFile(updates + "installer-123.txt")).split('\n');
+  ASSERT_GE(installer.size(), 4);
+  EXPECT_EQ(installer[0], "Demo installer of package 123");
+  EXPECT_TRUE(installer[1].startsWith("argument: /i=" + FEnv.File("tmp") + "/") &&
+              installer[1].endsWith("/hvsetup.ini"))
+      << installer[1].toStdString();
+  EXPECT_EQ(installer.mid(2, 2), QStringList({"argument: /demo", "argument: two words"}));
   EXPECT_TRUE(QDir(FEnv.File("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
       << "no temporary folder left";
 }
