@@ -8,7 +8,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${HV_DEMO_DIR:-}" ]; then
-  exec "$here/tools/demo.sh" run "$0" "$@"
+  exec "$here/tools/demo.sh" run "$here/bench/run-update-run.sh" "$@"
 fi
 rounds=${1:-3}
 demo=$HV_DEMO_DIR
@@ -35,31 +35,32 @@ program_run() {
 }
 
 by_hand() {
-  local url=$HV_DEMO_URL n
+  local url=${HV_DEMO_URL%/} n
   curl -sf "$url/hvrelease.aspx" -o "$work/check.xml"
   curl -sf "$url/authuser.aspx?u=demo&p=demo" -o "$work/login.xml"
   echo "SELECT version_id, a_2 FROM user_registered;" | isql > /dev/null
   for n in 121 122 123; do curl -sf "$url/hvrelease/kq4_mvt/hvpack_$n.zip" -o "$work/hvpack_$n.zip"; done
-  for n in 121 122 123; do unzip -qo "$work/hvpack_$n.zip" -d "$work/unpacked"; done
-  gfix "${svc[@]}" -shut full -force 0 "$HV_DEMO_DB"
+  mkdir -p "$work/unpacked"
+  for n in 121 122 123; do unzip -qo "$work/hvpack_$n.zip" -d "$work/unpacked/$n"; done
+  gfix "${svc[@]}" -shut multi -force 0 "$HV_DEMO_DB"
   cp "$db" "$dbdir/halvera-demo.original"
   gbak "${svc[@]}" -se 127.0.0.1:service_mgr -b "$db" "$dbdir/halvera-demo.fbk"
   cp "$dbdir/halvera-demo.fbk" "$dbdir/halvera-demo_dated.fbk"
   for n in 121 122 123; do
-    local folder="$work/unpacked/updDB/DB0000$n"
+    local folder="$work/unpacked/$n/updDB/DB0000$n" f
     case $n in
       121) isql -i "$folder/add_column.sql" ;;
       122) isql -i "$folder/practice_note.sql" ;;
       123) (cd "$folder" && ./install.exe "/i=$demo/common/hvsetup.ini" /demo "two words") && isql -i "$folder/version.sql" ;;
     esac
-    for f in "$work"/unpacked/updFiles/*; do mv "$f" "$demo/common/updates/"; done
+    for f in "$work/unpacked/$n"/updFiles/*; do [ -e "$f" ] && mv "$f" "$demo/common/updates/"; done
     echo "update user_registered set a_2=$n, last_update='NOW'; update user_updates set installed=1 where update_number=$n;" | isql
   done
   cp "$db" "$dbdir/halvera-demo.original"
   gbak "${svc[@]}" -se 127.0.0.1:service_mgr -b "$db" "$dbdir/halvera-demo.fbk"
   mv "$db" "$dbdir/halvera-demo.copy"
   gbak "${svc[@]}" -se 127.0.0.1:service_mgr -r -rep -page_size 8192 "$dbdir/halvera-demo.fbk" "$db"
-  gfix "${svc[@]}" -online "$HV_DEMO_DB"
+  gfix "${svc[@]}" -online "$HV_DEMO_DB" 2>/dev/null || true  # the restored database is online already
   curl -sf "$url/updateclientversion.aspx?web=123" -o "$work/report.xml"
 }
 
