@@ -2,6 +2,7 @@
 
 #include "Messages.h"
 #include "libs/PromptRequests.h"
+#include "libs/UtilitiesGui.h"
 #include "ui_TfrmGetNewNumber.h"
 
 #include <QStyle>
@@ -22,11 +23,7 @@ void TfrmGetNewNumber::FormCreate() {
   QFont formFont(QStringLiteral("Tahoma"));
   formFont.setPointSize(8);
   setFont(formFont);
-  // 48 x 48 even where the style's icon comes smaller.
-  const QPixmap warning = style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48);
-  FUi->iWarn->setPixmap(warning.size() == QSize(48, 48)
-                            ? warning
-                            : warning.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  FUi->iWarn->setPixmap(StandardIconPixmap(style(), QStyle::SP_MessageBoxWarning, 48));
   QFont bold = FUi->lCaption->font();
   bold.setBold(true);
   FUi->lCaption->setFont(bold);

@@ -27,7 +27,7 @@ void TfrmNewVersion::FormCreate() {
   formFont.setPointSize(8);
   setFont(formFont);
   FUi->Button1->setText(QString::fromUtf8(Msg::NewVersionOK));
-  FUi->iWarn->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
+  FUi->iWarn->setPixmap(StandardIconPixmap(style(), QStyle::SP_MessageBoxCritical, 48));
 
   QPalette linkPalette = FUi->lURL->palette();
   linkPalette.setColor(QPalette::WindowText, linkPalette.color(QPalette::Highlight));

@@ -140,6 +140,7 @@ TEST(WebDialogs, UpdateRequiredFormNamesTheVersionAndTheDownload) {
               "restart Web Update program.\n\nClick on the URL link below to begin the download.");
     EXPECT_EQ(d.findChild<QLabel*>("lURL")->text(), "https://www.halvera.example/Downloads/Update/" +
                                                         QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    EXPECT_EQ(d.findChild<QLabel*>("iWarn")->pixmap().size(), QSize(48, 48)) << "the error icon at its full size";
     d.findChild<QPushButton*>("Button1")->click();
   });
   EXPECT_EQ(prompts.Ask(request), mrOk);
