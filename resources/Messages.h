@@ -338,6 +338,7 @@ inline constexpr const char* CliUnexpectedArgumentFmt = "Unexpected argument \"%
 inline constexpr const char* CliNoVerb = "No verb given.";
 inline constexpr const char* CliConflictingOptions = "--yes and --no exclude each other.";
 inline constexpr const char* CliUsageHintFmt = "Run \"%s --help\" for help.";
+inline constexpr const char* CliQuestionInterrupted = "Interrupted at the question; nothing more was done.";
 inline constexpr const char* CliQuestionRefusedFmt =
     "A question needs an answer, and none can be given here: \"%s\". Run again with --yes or --no.";
 inline constexpr const char* CliDialogRefusedFmt = "The dialog \"%s\" needs an answer that the command line can not give.";

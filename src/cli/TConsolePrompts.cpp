@@ -2,7 +2,9 @@
 
 #include "Messages.h"
 #include "libs/Exception.h"
+#include "libs/Finally.h"
 #include "libs/Format.h"
+#include "platform/TTerminationSignals.h"
 #include "web/ServerAddresses.h"
 
 #include <QCoreApplication>
@@ -10,9 +12,11 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -49,10 +53,34 @@ void PrintError(const QString& text) {
   std::fflush(stderr);
 }
 
+// Waits until standard input has something to read. A termination signal (Ctrl+C) ends the
+// wait: the event loop hands it to the controller, and the question is abandoned.
+void WaitForInput() {
+  const int signalFd = TTerminationSignals::PendingDescriptor();
+  if (signalFd < 0) return;
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalFd, POLLIN, 0}};
+  for (;;) {
+    const int ready = ::poll(fds, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || fds[0].revents != 0) return;  // input, its end or an error: getline tells which
+    if (fds[1].revents != 0) {
+      std::fputs("\n", stderr);
+      QCoreApplication::processEvents();
+      throw EAbort(Msg::CliQuestionInterrupted);
+    }
+  }
+}
+
+// One line from standard input; false at its end.
+bool ReadLine(std::string& line) {
+  WaitForInput();
+  return static_cast<bool>(std::getline(std::cin, line));
+}
+
 // One line from standard input, trimmed; false at its end.
 bool ReadAnswer(QString& answer) {
   std::string line;
-  if (!std::getline(std::cin, line)) return false;
+  if (!ReadLine(line)) return false;
   answer = QString::fromStdString(line).trimmed();
   return true;
 }
@@ -159,7 +187,7 @@ int TConsolePrompts::Ask(TLoginRequest& request) {
   std::fputs(Format(Msg::CliUserPrompt, {request.ServerURL}).toUtf8().constData(), stderr);
   std::fflush(stderr);
   std::string user, password;
-  if (!std::getline(std::cin, user)) return mrCancel;
+  if (!ReadLine(user)) return mrCancel;
   std::fputs(Msg::CliPasswordPrompt, stderr);
   std::fflush(stderr);
   // The password is not echoed.
@@ -170,8 +198,8 @@ int TConsolePrompts::Ask(TLoginRequest& request) {
     quiet.c_lflag &= ~tcflag_t(ECHO);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
   }
-  const bool read = static_cast<bool>(std::getline(std::cin, password));
-  if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  bool read = false;
+  Finally([&] { read = ReadLine(password); }, [&] { if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved); });
   std::fputs("\n", stderr);
   if (!read) return mrCancel;
   request.User = QString::fromStdString(user).trimmed();

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT};
 int sWriteEnd = -1;  // the handler's only state: async-signal-safe writes go here
+int sReadEnd = -1;
 
 void OnSignal(int signal) {
   const int saved = errno;
@@ -36,15 +37,19 @@ TTerminationSignals::TTerminationSignals(std::function<void(int)> onSignal) : FO
   if (sWriteEnd >= 0) throw Exception(QStringLiteral("Termination signals are already handled"));
   if (::pipe2(FPipe, O_CLOEXEC | O_NONBLOCK) != 0) throw Exception(SystemErrorText(errno));
   sWriteEnd = FPipe[1];
+  sReadEnd = FPipe[0];
   FNotifier = std::make_unique<QSocketNotifier>(FPipe[0], QSocketNotifier::Read);
   QObject::connect(FNotifier.get(), &QSocketNotifier::activated, FNotifier.get(), [this] { ReadPipe(); });
   EnsureInstalled();
 }
 
+int TTerminationSignals::PendingDescriptor() { return sReadEnd; }
+
 TTerminationSignals::~TTerminationSignals() {
   for (int signal : kSignals) SetAction(signal, SIG_DFL);
   FNotifier.reset();
   sWriteEnd = -1;
+  sReadEnd = -1;
   ::close(FPipe[0]);
   ::close(FPipe[1]);
 }

@@ -19,6 +19,9 @@ public:
   void EnsureInstalled();
   // Whether this process's handlers for both signals are the ones set here.
   static bool Installed();
+  // Readable while a signal waits for the event loop; -1 when no object handles them. For a
+  // wait outside the event loop (a terminal question) that a signal must end.
+  static int PendingDescriptor();
 
 private:
   void ReadPipe();

@@ -8,11 +8,70 @@
 #include "database/fb/TFbDatabase.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
 namespace {
+
+// hvupdate on a pseudo terminal (standard input, output and error): runs Args until its output
+// shows Prompt, then sends Signal. The exit code (-1 when it did not end within 30 s, when it
+// is killed) and everything it wrote.
+struct TTerminalRun {
+  int ExitCode = -1;
+  QByteArray Output;
+};
+TTerminalRun RunOnTerminalAndSignal(const QStringList& args, const QByteArray& prompt, int signal) {
+  std::vector<QByteArray> words{QByteArray(HV_UPDATE_EXE)};
+  for (const QString& arg : args) words.push_back(arg.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  TTerminalRun run;
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  if (pid < 0) return run;
+  bool signalled = false, ended = false, open = true;
+  int status = 0;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 30000 && !ended) {
+    pollfd fd{master, POLLIN, 0};
+    if (open && ::poll(&fd, 1, 50) > 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) run.Output.append(buffer, n);
+      open = n > 0;  // the terminal's other side is closed once the program has ended
+    } else if (!open) {
+      ::usleep(20000);
+    }
+    if (!signalled && run.Output.contains(prompt)) {
+      signalled = true;
+      ::kill(pid, signal);
+    }
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+  }
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  } else {
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ::close(master);
+  return run;
+}
 
 class HvUpdateServicesTest : public TDatabaseTest {
 protected:
@@ -128,6 +187,13 @@ TEST_F(HvUpdateServicesTest, ShutdownAndOnlineWithYes) {
       << run.Out.join('\n').toStdString();
   run = RunHvUpdate({"online", "--yes"});
   ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  EXPECT_EQ(ShutdownMode(), 0);
+}
+
+TEST_F(HvUpdateServicesTest, CtrlCAtATerminalQuestionEndsTheProgramAndDoesNothing) {
+  const TTerminalRun run = RunOnTerminalAndSignal({"shutdown"}, "Shutdown the database", SIGINT);
+  EXPECT_EQ(run.ExitCode, 130) << run.Output.toStdString();
+  EXPECT_TRUE(run.Output.contains("Interrupted at the question; nothing more was done.")) << run.Output.toStdString();
   EXPECT_EQ(ShutdownMode(), 0);
 }
 
