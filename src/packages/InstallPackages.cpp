@@ -21,10 +21,6 @@ namespace {
 
 QString WithDelim(const QString& folder) { return AppendCharIfMissing(folder, QLatin1Char(PathDelim)); }
 
-QString DBUpdateFolder(const QString& updateFolder, const QString& package) {
-  return WithDelim(updateFolder) + QStringLiteral("updDB") + QLatin1Char(PathDelim) + package + QLatin1Char(PathDelim);
-}
-
 }  // namespace
 
 bool TUpdater::Install(const QString& tempFolder, bool unattended, TInstallServices& services) {

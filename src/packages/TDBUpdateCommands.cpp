@@ -159,13 +159,17 @@ std::pair<bool, bool> ParseBlockHeader(const TDBUpdateCommands& file, int& index
   return result;
 }
 
+QString DBUpdateFolder(const QString& updateFolder, const QString& package) {
+  QString folder = updateFolder;
+  if (!folder.isEmpty() && !folder.endsWith(QLatin1Char(PathDelim))) folder += QLatin1Char(PathDelim);
+  return folder + QStringLiteral("updDB") + QLatin1Char(PathDelim) + package + QLatin1Char(PathDelim);
+}
+
 TPackageCheck CheckPackage(const QString& updateFolder, const QString& package, TMetadataVersion database,
                            const TShowProgress& showProgress) {
   TPackageCheck check;
   TDBUpdateCommands file;
-  QString folder = updateFolder;
-  if (!folder.isEmpty() && !folder.endsWith(QLatin1Char(PathDelim))) folder += QLatin1Char(PathDelim);
-  file.LoadFromFile(folder + "updDB" + PathDelim + package + PathDelim + DBUCommandFileName);
+  file.LoadFromFile(DBUpdateFolder(updateFolder, package) + QLatin1String(DBUCommandFileName));
   int i = 0;
   while (i < file.Count() - 1) {
     if (showProgress)

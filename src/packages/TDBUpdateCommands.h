@@ -13,6 +13,10 @@
 // commands (an SQL script or a program with parameters, relative to the update's folder).
 inline constexpr const char* DBUCommandFileName = "_Version.DBU";
 
+// The folder of a database update below the unpack folder UpdateFolder: updDB/<Package>/,
+// with its trailing separator.
+QString DBUpdateFolder(const QString& updateFolder, const QString& package);
+
 enum class TDBULineKind { Header, Flag, Comment, Blank, Command };
 enum class TDBUCommandKind { Sql, Program, Unknown };
 

@@ -4,7 +4,6 @@
 #include "libs/Format.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -21,20 +20,19 @@ TUpdatePlan PlanUpdate(const QString& updateFolder, const TPackageList& packages
   TUpdatePlan plan;
   plan.From = plan.To = database;
   plan.OtherUsers = usersConnected > 0 ? usersConnected - 1 : 0;
-  const QString folder = QDir(updateFolder).absolutePath() + QLatin1Char('/');
-  const bool checked = metadataUpdateRequired && QFileInfo(folder + QStringLiteral("updDB")).isDir();
+  const bool checked = metadataUpdateRequired && QDir(updateFolder).exists(QStringLiteral("updDB"));
   for (const auto& package : packages) {
     TPlannedPackage planned;
     planned.Number = package->Number;
     planned.FileUpdates = package->Updates;
     for (const QString& name : package->DBUpdates) {
       if (checked) {
-        const TPackageCheck check = CheckPackage(folder, name, database, showProgress);
+        const TPackageCheck check = CheckPackage(updateFolder, name, database, showProgress);
         plan.NeedBackup = plan.NeedBackup || check.NeedBackup;
         plan.NeedLogout = plan.NeedLogout || check.NeedLogout;
       }
       TDBUpdateCommands file;
-      file.LoadFromFile(folder + QStringLiteral("updDB/") + name + QLatin1Char('/') + DBUCommandFileName);
+      file.LoadFromFile(DBUpdateFolder(updateFolder, name) + QLatin1String(DBUCommandFileName));
       TPlannedDBUpdate update;
       update.Name = name;
       for (const TDBUBlock& block : file.Blocks()) {

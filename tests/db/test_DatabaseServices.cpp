@@ -68,12 +68,7 @@ protected:
     db.Open();
     return FbAllRows(db);
   }
-  int ShutdownMode() {
-    TFbDatabase db;
-    Db().Configure(db);
-    db.Open();
-    return db.QueryValue("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE").AsInteger();
-  }
+  int ShutdownMode() { return Db().QueryValue("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE").AsInteger(); }
   static bool Matches(const QString& line, const char* pattern) {
     return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern))).match(line).hasMatch();
   }

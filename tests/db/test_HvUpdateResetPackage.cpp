@@ -6,7 +6,6 @@
 #include "TempDir.h"
 #include "TestFiles.h"
 
-#include "database/fb/TFbDatabase.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -23,15 +22,7 @@ protected:
     answer.MetadataVer3 = "7.009";
     FServer.SetCheckAnswer(0, answer);
     FServer.Start();
-    TSettingsValues values = DatabaseSettings(Db(), FEnv.File("common"));
-    values.Server = FServer.BaseURL();
-    WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(values));
-  }
-  int RecordedNumber() {
-    TFbDatabase db;
-    Db().Configure(db);
-    db.Open();
-    return db.QueryValue("SELECT a_2 FROM user_registered").AsInteger();
+    WriteDatabaseSettings(FEnv, Db(), FServer.BaseURL());
   }
   int Checks() const { return int(FServer.RequestsTo("/hvrelease.aspx").size()); }
 
@@ -42,7 +33,7 @@ protected:
 TEST_F(HvUpdateResetPackageTest, YesRecordsTheNumberWithTheRedLineAndTheCheckAgain) {
   const THvUpdateRun run = RunHvUpdate({"reset-package", "110", "--yes"});
   ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-  EXPECT_EQ(RecordedNumber(), 110);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 110);
   EXPECT_EQ(Checks(), 2) << "the start's check and the one after the reset";
   EXPECT_EQ(run.Out.filter(QRegularExpression("^\\S+ Reset package number 120 to 110$")).size(), 1)
       << run.Out.join('\n').toStdString();
@@ -72,7 +63,7 @@ TEST_F(HvUpdateResetPackageTest, RefusedOrWrongNumbersChangeNothing) {
     EXPECT_EQ(run.ExitCode, c.Exit) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains(c.ErrorPart)) << run.Err.toStdString();
     EXPECT_TRUE(run.Out.filter("Reset package number").isEmpty()) << run.Out.join('\n').toStdString();
-    EXPECT_EQ(RecordedNumber(), 120);
+    EXPECT_EQ(Db().RecordedPackageNumber(), 120);
   }
 }
 

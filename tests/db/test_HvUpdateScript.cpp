@@ -15,9 +15,7 @@ protected:
     TDatabaseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     // No update server: the verb does not ask one.
-    TSettingsValues values = DatabaseSettings(Db(), FEnv.File("common"));
-    values.Server = "http://127.0.0.1:9/";
-    WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(values));
+    WriteDatabaseSettings(FEnv, Db(), "http://127.0.0.1:9/");
   }
   int Updates(int number) {
     TFbDatabase check;

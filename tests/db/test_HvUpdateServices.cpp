@@ -78,19 +78,14 @@ protected:
   void SetUp() override {
     TDatabaseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(DatabaseSettings(Db(), FEnv.File("common"))));
+    WriteDatabaseSettings(FEnv, Db());
   }
   void TearDown() override {
     if (FDb && FDb->Ready()) RunHvUpdate({"online", "--yes"});  // never leave it shut down for the drop
     TDatabaseTest::TearDown();
   }
   // MON$SHUTDOWN_MODE of the database (0: online), read over a new SYSDBA attachment.
-  int ShutdownMode() {
-    TFbDatabase db;
-    Db().Configure(db);
-    db.Open();
-    return db.QueryValue("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE").AsInteger();
-  }
+  int ShutdownMode() { return Db().QueryValue("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE").AsInteger(); }
   QString InFolder(const QString& name) const { return FDb->Folder() + "/" + name; }
 
   TTestEnvironment FEnv;

@@ -23,9 +23,7 @@ protected:
     answer.Message = "  Two packages are ready.  ";
     FServer.SetCheckAnswer(0, answer);
     FServer.Start();
-    TSettingsValues values = DatabaseSettings(Db(), FEnv.File("common"));
-    values.Server = FServer.BaseURL();
-    WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(values));
+    WriteDatabaseSettings(FEnv, Db(), FServer.BaseURL());
   }
   TRun Run(const QStringList& args) { return RunHvUpdate(args); }
   // The run-log file the last run wrote, line by line.

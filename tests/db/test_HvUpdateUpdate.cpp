@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,16 +36,8 @@ protected:
                                {"updDB/DB0000121/version.sql", "UPDATE user_registered SET version_id = '7.10';\n"}});
     PackageArchives::ZipFiles(FEnv.File("src/122"), FServer.PackagePath(EditionFolder(0), 122),
                               {{"updFiles/UPD00122.upd", "script"}, {"updFiles/UPD00122/help.txt", "help"}});
-    TSettingsValues values = DatabaseSettings(Db(), FEnv.File("common"));
-    values.Server = FServer.BaseURL();
-    WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(values));
+    WriteDatabaseSettings(FEnv, Db(), FServer.BaseURL());
     WriteFile(FEnv.File("password"), "secret\n");
-  }
-  int RecordedNumber() {
-    TFbDatabase db;
-    Db().Configure(db);
-    db.Open();
-    return db.QueryValue("SELECT a_2 FROM user_registered").AsInteger();
   }
   QStringList Credentials(const QString& password = "password") const {
     return {"--user", "admin", "--password-file", FEnv.File(password)};
@@ -57,7 +50,7 @@ protected:
 TEST_F(HvUpdateUpdateTest, InstallsWithTheGivenLoginAndExits0) {
   const THvUpdateRun run = RunHvUpdate(QStringList{"update"} + Credentials());
   EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString() << run.Out.join('\n').toStdString();
-  EXPECT_EQ(RecordedNumber(), 122);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 122);
   EXPECT_EQ(ReadFile(FEnv.File("common/updates/UPD00122/help.txt")), "help");
   const QString out = run.Out.join('\n');
   for (const char* line : {" Logging to Halvera web site", " Installing package 121", " Installing package 122"})
@@ -95,7 +88,7 @@ TEST_F(HvUpdateUpdateTest, LoginProblemsFailWithExit1BeforeAnyDownload) {
     EXPECT_TRUE(run.Err.contains(c.Error)) << run.Err.toStdString();
   }
   for (const auto& r : FServer.Requests()) EXPECT_FALSE(r.Path.endsWith(".zip")) << r.Path.toStdString();
-  EXPECT_EQ(RecordedNumber(), 120);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
 }
 
 TEST_F(HvUpdateUpdateTest, OtherUsersNotDisconnectedExits4) {
@@ -105,7 +98,7 @@ TEST_F(HvUpdateUpdateTest, OtherUsersNotDisconnectedExits4) {
   const THvUpdateRun run = RunHvUpdate(QStringList{"update", "--no"} + Credentials());
   EXPECT_EQ(run.ExitCode, 4) << run.Err.toStdString();
   EXPECT_TRUE(run.Err.contains("There are still: 1 users or services connected")) << run.Err.toStdString();
-  EXPECT_EQ(RecordedNumber(), 120);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
   EXPECT_EQ(FServer.RequestsTo("/updateclientversion.aspx").size(), 1) << "the report is sent all the same";
 }
 
@@ -133,15 +126,12 @@ TEST_F(HvUpdateUpdateTest, PlanShowsWhatTheRunThenDoesAndChangesNothing) {
   while (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
   ASSERT_GE(out.size(), expected.size());
   EXPECT_EQ(out.mid(out.size() - expected.size()), expected) << out.join('\n').toStdString();
-  EXPECT_EQ(RecordedNumber(), 120);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
   EXPECT_FALSE(QFileInfo::exists(FEnv.File("common/updates/UPD00122.upd")));
   EXPECT_TRUE(FServer.RequestsTo("/updateclientversion.aspx").isEmpty()) << "nothing installed, nothing reported";
-  auto downloads = [this] {
-    int n = 0;
-    for (const auto& r : FServer.Requests()) n += r.Path.endsWith(".zip") ? 1 : 0;
-    return n;
-  };
-  EXPECT_EQ(downloads(), 2);
+  const QList<TRecordedRequest> requests = FServer.Requests();
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const auto& r) { return r.Path.endsWith(".zip"); }), 2)
+      << "both packages downloaded";
 
   // The run does what the plan said.
   other.Close();
@@ -150,7 +140,7 @@ TEST_F(HvUpdateUpdateTest, PlanShowsWhatTheRunThenDoesAndChangesNothing) {
   const QString log = run.Out.join('\n');
   for (const char* line : {"Starting backup ", "Preparsed command: \"version.sql\"", "  Script file UPD00122.upd"})
     EXPECT_TRUE(log.contains(line)) << line << "\n" << log.toStdString();
-  EXPECT_EQ(RecordedNumber(), 122);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 122);
 }
 
 }  // namespace

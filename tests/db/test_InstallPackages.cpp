@@ -39,7 +39,7 @@ protected:
   void SetUp() override {
     TDatabaseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(DatabaseSettings(Db(), FEnv.File("common"))));
+    WriteDatabaseSettings(FEnv, Db());
     FUpdater.LoadSettingsNow();
     FUpdater.ReadDatabaseVersion();  // 7.9, package 120
     FUpdater.MetadataUpdateRequired() = true;
@@ -64,13 +64,7 @@ protected:
   void Package(int number, const QString& update, const QString& dbUpdate) {
     FUpdater.PackageList().push_back(std::make_unique<TPackage>(number, update, dbUpdate));
   }
-  int Count(const QString& sql) {
-    TFbDatabase check;
-    Db().Configure(check);
-    check.Open();
-    return check.QueryValue(sql).AsInteger();
-  }
-  int RecordedNumber() { return Count("SELECT a_2 FROM user_registered"); }
+  int Count(const QString& sql) { return Db().QueryValue(sql).AsInteger(); }
   QString Install(bool unattended, bool* cancelled = nullptr) {
     return FailureOf([&] {
       const bool result = FUpdater.Install(FTemp, unattended, FServices);
@@ -98,7 +92,7 @@ TEST_F(InstallPackagesTest, FilesOnlyPackagesNeedNoShutdownNoBackupNoQuestion) {
   EXPECT_TRUE(FServices.Calls.isEmpty()) << FServices.Calls.join(", ").toStdString();
   EXPECT_TRUE(FUpdater.Scripted().Records().isEmpty());
   EXPECT_FALSE(FUpdater.MetadataUpdateRequired());
-  EXPECT_EQ(RecordedNumber(), 122);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 122);
   EXPECT_EQ(FUpdater.PackageNumber(), 122);
 
   EXPECT_EQ(ReadFile(FUpdates + "UPD00121.upd"), "script of UPD00121");
@@ -132,7 +126,7 @@ TEST_F(InstallPackagesTest, NoBackupFlagWithThreeAttachmentsAsksAboutTwoAndShuts
   EXPECT_EQ(question.Buttons, unsigned(mbYes | mbNo));
   EXPECT_EQ(question.DefaultButton, mbYes);
   EXPECT_EQ(FServices.Calls, QStringList({"shutdown", "online"}));
-  EXPECT_EQ(RecordedNumber(), 121);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 121);
   EXPECT_EQ(FUpdater.MetadataMinor(), 10);
   EXPECT_TRUE(FUpdater.LoggedTexts().contains(" There are no update files to install"));
 }
@@ -146,7 +140,7 @@ TEST_F(InstallPackagesTest, RefusedDisconnectChangesNothing) {
   EXPECT_EQ(Install(false, &cancelled), "");
   EXPECT_TRUE(cancelled);
   EXPECT_TRUE(FServices.Calls.isEmpty());
-  EXPECT_EQ(RecordedNumber(), 120);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
 }
 
 TEST_F(InstallPackagesTest, UnattendedBackupNeedingUpdateMakesTheDatedBackupAndRunsTheCycle) {
@@ -205,7 +199,7 @@ TEST_F(InstallPackagesTest, ErrorInTheSecondOfThreePackagesLeavesTheFirstRecorde
   const QString error = Install(true);
   EXPECT_TRUE(error.contains("NO_SUCH_TABLE")) << error.toStdString();
   EXPECT_EQ(FServices.Calls, QStringList({"shutdown", kBackupDated, "online"}));
-  EXPECT_EQ(RecordedNumber(), 121);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 121);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM user_registered WHERE version_id = '7.10'"), 1);
   EXPECT_EQ(ReadFile(FUpdates + "UPD00121/a.txt"), "a.txt");
   EXPECT_FALSE(FUpdater.LoggedTexts().contains("Installing package 123"));
@@ -242,7 +236,7 @@ TEST_F(InstallPackagesTest, FailingPackageNumberStatementIsARedLineAndTheOtherSt
   Db().RunIsql("DROP TABLE user_updates;\n");
   FUpdater.Logged.clear();
   FUpdater.UpdatePackageNumber(125);
-  EXPECT_EQ(RecordedNumber(), 125);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 125);
   ASSERT_EQ(FUpdater.Logged.size(), 1);
   EXPECT_TRUE(FUpdater.Logged[0].Text.startsWith(
       "Recording the package number failed: update user_updates set installed=1,install_date='NOW' where update_number=125\r"))

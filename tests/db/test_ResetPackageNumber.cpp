@@ -28,9 +28,7 @@ protected:
     answer.MetadataVer3 = "7.009";
     FServer.SetCheckAnswer(0, answer);
     FServer.Start();
-    TSettingsValues values = DatabaseSettings(Db(), FEnv.File("common"));
-    values.Server = FServer.BaseURL();
-    WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(values));
+    WriteDatabaseSettings(FEnv, Db(), FServer.BaseURL());
     FU = std::make_unique<TRecordedUpdater>();
     FU->Script();
     FU->RunStartup();  // settings, database (package 120), update check (122 available)
@@ -51,13 +49,6 @@ protected:
   QStringList NewLines() const { return FU->LoggedTexts().mid(FLinesBefore); }
   QList<TTestUpdater::TLogEntry> NewEntries() const { return FU->Logged.mid(FLinesBefore); }
   int Checks() const { return int(FServer.RequestsTo("/hvrelease.aspx").size()); }
-  TFbValue Query(const QString& sql) {
-    TFbDatabase db;
-    Db().Configure(db);
-    db.Open();
-    return db.QueryValue(sql);
-  }
-  int RecordedNumber() { return Query("SELECT a_2 FROM user_registered").AsInteger(); }
   QString LockFile() const { return FEnv.File("common/updates/") + TRunLock::FileName; }
 
   TTestEnvironment FEnv;
@@ -81,8 +72,8 @@ TEST_F(ResetPackageNumberTest, OkRecordsTheNumberRereadsAndChecksAgain) {
     const int checks = Checks();
     EXPECT_EQ(FailureOf([&] { FU->ResetPackageNumber(); }), "");
 
-    EXPECT_EQ(RecordedNumber(), c.Number);
-    EXPECT_EQ(Query(QString("SELECT installed FROM user_updates WHERE update_number = %1").arg(c.Number)).AsInteger(), 1);
+    EXPECT_EQ(Db().RecordedPackageNumber(), c.Number);
+    EXPECT_EQ(Db().QueryValue(QString("SELECT installed FROM user_updates WHERE update_number = %1").arg(c.Number)).AsInteger(), 1);
     EXPECT_EQ(FU->PackageNumber(), c.Number) << "re-read from the database";
     EXPECT_EQ(Checks(), checks + 1) << "the update check ran again";
     EXPECT_EQ(FU->AvailablePackageNumber(), 122);
@@ -104,7 +95,7 @@ TEST_F(ResetPackageNumberTest, CancelOrTheSameNumberChangesAndLogsNothing) {
   FU->ResetPackageNumber();
   AnswerNumber(120, mrOk);
   FU->ResetPackageNumber();
-  EXPECT_EQ(RecordedNumber(), 120);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
   EXPECT_TRUE(NewLines().isEmpty()) << NewLines().join('\n').toStdString();
   EXPECT_EQ(Checks(), FChecksBefore) << "no update check either";
 }
@@ -125,7 +116,7 @@ TEST_F(ResetPackageNumberTest, ALockHeldByAnotherLiveRunStopsItBeforeAnythingIsW
   EXPECT_TRUE(error.startsWith("Another update of this installation is running on " + QSysInfo::machineHostName() +
                                " by mara since 2026-02-03"))
       << error.toStdString();
-  EXPECT_EQ(RecordedNumber(), 120);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
   EXPECT_EQ(FU->PackageNumber(), 120);
   ASSERT_EQ(NewEntries().size(), 1) << NewLines().join('\n').toStdString();
   EXPECT_EQ(NewEntries()[0].Text, error);
@@ -143,7 +134,7 @@ TEST_F(ResetPackageNumberTest, ANumberTheDatabaseRefusesIsAnErrorNotASuccess) {
   AnswerNumber(110, mrOk);
   const QString error = FailureOf([&] { FU->ResetPackageNumber(); });
   EXPECT_EQ(error, "The package number 110 was not recorded; the database holds package number 120.");
-  EXPECT_EQ(RecordedNumber(), 120);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
   const QStringList lines = NewLines();
   EXPECT_EQ(lines.value(0), "Reset package number 120 to 110");
   EXPECT_TRUE(lines.value(1).startsWith("Recording the package number failed: update user_registered"))

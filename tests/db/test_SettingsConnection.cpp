@@ -20,7 +20,7 @@ protected:
   void SetUp() override {
     TDatabaseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(DatabaseSettings(Db(), FEnv.File("common"))));
+    WriteDatabaseSettings(FEnv, Db());
   }
   QString Folder() const { return QFileInfo(FDb->FilePath()).path() + "/"; }
   TTestEnvironment FEnv;

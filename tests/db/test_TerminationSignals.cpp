@@ -23,12 +23,6 @@ protected:
     if (IsSkipped() || HasFatalFailure()) return;
     FServer.Start();
   }
-  // Settings pointing at the test database and at Server as the update server.
-  void WriteSettings(const QString& server) {
-    TSettingsValues values = DatabaseSettings(Db(), FEnv.File("common"));
-    values.Server = server;
-    WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(values));
-  }
   // The current run-log file's text.
   QString LogText() const {
     const QDir logs(FEnv.UpdaterDataFolder() + "Application logs");
@@ -79,7 +73,7 @@ protected:
 };
 
 TEST_F(TerminationSignalsTest, IdleWindowClosesAsIfConfirmedAndExits0) {
-  WriteSettings(FServer.BaseURL());
+  WriteDatabaseSettings(FEnv, Db(), FServer.BaseURL());
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
     // After the whole start: the last line is the count of the users, then the check.
@@ -91,7 +85,7 @@ TEST_F(TerminationSignalsTest, IdleWindowClosesAsIfConfirmedAndExits0) {
 
 TEST_F(TerminationSignalsTest, WindowWaitingForASilentUpdateServerClosesAndExits0) {
   TSilentListener web;
-  WriteSettings(QStringLiteral("http://127.0.0.1:%1/").arg(web.Port()));
+  WriteDatabaseSettings(FEnv, Db(), QStringLiteral("http://127.0.0.1:%1/").arg(web.Port()));
   const auto [code, ms] = RunAndSignal(HV_WINDOW_EXE, {}, "Users connected: 1", SIGTERM);
   EXPECT_EQ(code, 0) << FErr.toStdString();
   EXPECT_LT(ms, 5000) << "the update check's own wait is a minute";
@@ -99,7 +93,7 @@ TEST_F(TerminationSignalsTest, WindowWaitingForASilentUpdateServerClosesAndExits
 
 TEST_F(TerminationSignalsTest, CommandLineStopsOnCtrlCAndExits130) {
   TSilentListener web;
-  WriteSettings(QStringLiteral("http://127.0.0.1:%1/").arg(web.Port()));
+  WriteDatabaseSettings(FEnv, Db(), QStringLiteral("http://127.0.0.1:%1/").arg(web.Port()));
   const auto [code, ms] = RunAndSignal(HV_UPDATE_EXE, {"status"}, "Users connected: 1", SIGINT);
   EXPECT_EQ(code, 130);
   EXPECT_LT(ms, 5000);

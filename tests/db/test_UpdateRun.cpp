@@ -67,9 +67,7 @@ protected:
     FServer.SetPackageFolder(FEnv.File("server"));
     FServer.Start();
 
-    TSettingsValues settings = DatabaseSettings(Db(), FEnv.File("common"));
-    settings.Server = FServer.BaseURL();
-    WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(settings));
+    WriteDatabaseSettings(FEnv, Db(), FServer.BaseURL());
     FU = std::make_unique<TRecordedUpdater>();
     FU->QuietSteps();
     FU->LoadSettingsNow();
@@ -115,15 +113,8 @@ protected:
   }
 
   // What the database, the updates folder, the server and the temporary folder show now.
-  int RecordedNumber() { return Query("SELECT a_2 FROM user_registered").AsInteger(); }
-  QString MetadataVersion() { return Query("SELECT version_id FROM user_registered").AsString().trimmed(); }
-  int ShutdownMode() { return Query("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE").AsInteger(); }
-  TFbValue Query(const QString& sql) {
-    TFbDatabase db;
-    Db().Configure(db);
-    db.Open();
-    return db.QueryValue(sql);
-  }
+  QString MetadataVersion() { return Db().QueryValue("SELECT version_id FROM user_registered").AsString().trimmed(); }
+  int ShutdownMode() { return Db().QueryValue("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE").AsInteger(); }
   QStringList UpdatesFiles() const {
     QStringList files;
     QDirIterator it(FUpdates, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -164,9 +155,9 @@ TEST_F(UpdateRunTest, UnattendedRunInstallsEveryPackageAndReportsTheNewVersion) 
   FU->Scripted().Answer(mrOk, "All updates installed successfully");
   EXPECT_EQ(Run(true), "");
 
-  EXPECT_EQ(RecordedNumber(), 123);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 123);
   EXPECT_EQ(MetadataVersion(), "7.10");
-  EXPECT_EQ(Query("SELECT COUNT(*) FROM rdb$relation_fields WHERE rdb$field_name = 'PRACTICE_NOTE'").AsInteger(), 1);
+  EXPECT_EQ(Db().QueryValue("SELECT COUNT(*) FROM rdb$relation_fields WHERE rdb$field_name = 'PRACTICE_NOTE'").AsInteger(), 1);
   EXPECT_EQ(ShutdownMode(), 0) << "online again";
   EXPECT_EQ(UpdatesFiles(), kAllFiles);
   EXPECT_EQ(ReadFile(FUpdates + "UPD00121/report.rpt"), "report 121");
@@ -200,7 +191,7 @@ TEST_F(UpdateRunTest, AttendedRunWarnsThenAsksAboutTheBackupAndTheCycle) {
   const int warning = Logged().indexOf(kWarning);
   ASSERT_GE(warning, 0);
   EXPECT_LT(warning, Logged().indexOf("Logging to Halvera web site"));
-  EXPECT_EQ(RecordedNumber(), 123);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 123);
   EXPECT_EQ(MetadataVersion(), "7.10");
   EXPECT_EQ(UpdatesFiles(), kAllFiles);
   EXPECT_EQ(Reports().size(), 1);
@@ -213,7 +204,7 @@ TEST_F(UpdateRunTest, AbortAtTheMetadataWarningShowsNoLoginAndDownloadsNothing) 
 
   EXPECT_EQ(Boxes(), QStringList({kWarning})) << "no login dialog";
   EXPECT_TRUE(FServer.Requests().isEmpty());
-  EXPECT_EQ(RecordedNumber(), 120);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
   EXPECT_EQ(MetadataVersion(), "7.9");
   EXPECT_TRUE(UpdatesFiles().isEmpty());
   EXPECT_TRUE(TempFolderEmpty());
@@ -226,7 +217,7 @@ TEST_F(UpdateRunTest, CancelledLoginIsAnAuthenticationErrorAndLeavesNothing) {
   EXPECT_EQ(Run(true), "Authentication error");
 
   EXPECT_TRUE(FServer.Requests().isEmpty());
-  EXPECT_EQ(RecordedNumber(), 120);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
   EXPECT_EQ(MetadataVersion(), "7.9");
   EXPECT_TRUE(UpdatesFiles().isEmpty());
   EXPECT_TRUE(Reports().isEmpty());
@@ -254,7 +245,7 @@ TEST_F(UpdateRunTest, ReadOnlyUpdatesFolderStopsBeforeTheLogin) {
   ASSERT_FALSE(FU->Logged.isEmpty());
   EXPECT_EQ(FU->Logged.last().Text, message);
   EXPECT_EQ(FU->Logged.last().Color, TLogColor::clRed);
-  EXPECT_EQ(RecordedNumber(), 120);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
   EXPECT_TRUE(TempFolderEmpty());
 }
 
@@ -266,7 +257,7 @@ TEST_F(UpdateRunTest, MissingSecondPackageOnTheServerFailsBeforeAnythingIsInstal
 
   EXPECT_EQ(FU->Logged.last().Text, "Error: " + error);
   EXPECT_EQ(FU->Logged.last().Color, TLogColor::clRed);
-  EXPECT_EQ(RecordedNumber(), 120);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
   EXPECT_TRUE(UpdatesFiles().isEmpty());
   EXPECT_TRUE(Reports().isEmpty()) << "installation never started";
   EXPECT_TRUE(TempFolderEmpty());
@@ -280,7 +271,7 @@ TEST_F(UpdateRunTest, ScriptErrorInTheSecondPackageKeepsTheFirstAndTheNextRunRes
   ASSERT_FALSE(error.isEmpty());
   EXPECT_TRUE(error.contains("NO_SUCH_TABLE")) << error.toStdString();
 
-  EXPECT_EQ(RecordedNumber(), 121);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 121);
   EXPECT_EQ(MetadataVersion(), "7.10");
   EXPECT_EQ(ShutdownMode(), 0) << "online again";
   EXPECT_EQ(UpdatesFiles(), QStringList({"UPD00121.upd", "UPD00121/report.rpt"}));
@@ -306,7 +297,7 @@ TEST_F(UpdateRunTest, ScriptErrorInTheSecondPackageKeepsTheFirstAndTheNextRunRes
   EXPECT_EQ(Run(true), "");
   EXPECT_EQ(PackageRequests(), QStringList({"hvpack_122.zip", "hvpack_123.zip"}));
   EXPECT_FALSE(Logged().contains("Installing package 121"));
-  EXPECT_EQ(RecordedNumber(), 123);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 123);
   EXPECT_EQ(UpdatesFiles(), kAllFiles);
   ASSERT_EQ(Reports().size(), 1);
   EXPECT_EQ(Reports()[0].Param("web"), "123");
@@ -320,7 +311,7 @@ TEST_F(UpdateRunTest, UsersQuestionAnsweredNoEndsWithoutSuccessBoxButWithTheRepo
   EXPECT_EQ(Run(true), "");
 
   EXPECT_EQ(Boxes().size(), 2) << "no success box: " << Boxes().join('\n').toStdString();
-  EXPECT_EQ(RecordedNumber(), 120);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
   EXPECT_EQ(MetadataVersion(), "7.9");
   EXPECT_TRUE(UpdatesFiles().isEmpty());
   ASSERT_EQ(Reports().size(), 1);
@@ -366,7 +357,7 @@ TEST_F(UpdateRunTest, LockOfAnotherLiveRunStopsBeforeTheLoginAndStays) {
   EXPECT_TRUE(FU->Scripted().Records().isEmpty()) << "no login dialog";
   EXPECT_TRUE(FServer.Requests().isEmpty());
   EXPECT_EQ(ReadFile(lock), before) << "the other run's lock is left alone";
-  EXPECT_EQ(RecordedNumber(), 120);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
   EXPECT_FALSE(FU->Updating());
 }
 

@@ -9,7 +9,6 @@
 #include "TempDir.h"
 #include "TestFiles.h"
 
-#include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbService.h"
 #include "packages/PackageFiles.h"
 
@@ -49,10 +48,7 @@ protected:
       zip.start("zip", {"-qr", "-X", FServer.PackagePath(EditionFolder(0), n), "."});
       ASSERT_TRUE(zip.waitForFinished() && zip.exitCode() == 0) << zip.readAllStandardError().toStdString();
     }
-    TSettingsValues values = DatabaseSettings(Db(), FEnv.File("common"));
-    values.Server = FServer.BaseURL();
-    WriteFile(FEnv.File("common/hvsetup.ini"), "[SYSTEM]\r\n");
-    WriteFile(FEnv.UpdaterDataFolder() + "WebUpdate.conf", SettingsDocument(values));
+    WriteDatabaseSettings(FEnv, Db(), FServer.BaseURL());
   }
   void TearDown() override {
     if (FWindow) {
@@ -132,13 +128,10 @@ TEST_F(WindowUpdateRunTest, StartInstallsTheDemoPackagesAndTheWindowShowsItAllAl
   EXPECT_FALSE(w.Action("actUpdate")->isEnabled()) << "nothing left to install";
   const QStringList pane = w.PaneLines();
   EXPECT_FALSE(pane.filter("Starting backup").isEmpty());
-  EXPECT_FALSE(pane.filter("Error").isEmpty() == false) << pane.filter("Error").join('\n').toStdString();
+  EXPECT_TRUE(pane.filter("Error").isEmpty()) << pane.filter("Error").join('\n').toStdString();
   Shot("3-after.png");
 
-  TFbDatabase db;
-  Db().Configure(db);
-  db.Open();
-  EXPECT_EQ(db.QueryValue("SELECT practice_note FROM user_registered").AsString(),
+  EXPECT_EQ(Db().QueryValue("SELECT practice_note FROM user_registered").AsString(),
             "Updated by the Halvera Web Update demo");
   const QString updates = FEnv.File("common/updates/");
   EXPECT_TRUE(QFileInfo::exists(updates + "readme01/README-121.txt"));

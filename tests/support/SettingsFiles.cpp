@@ -1,6 +1,7 @@
 #include "SettingsFiles.h"
 
 #include "TTestDatabase.h"
+#include "TempDir.h"
 #include "libs/AESCryptographic.h"
 
 #include <QDir>
@@ -44,6 +45,12 @@ QByteArray SettingsDocument(const TSettingsValues& v) {
 QString MakeCommonFolder(const QString& path) {
   WriteFile(path + QStringLiteral("/hvsetup.ini"), "[SYSTEM]\r\n");
   return path;
+}
+
+void WriteDatabaseSettings(const TTestEnvironment& env, const TTestDatabase& db, const QString& server) {
+  TSettingsValues values = DatabaseSettings(db, env.File(QStringLiteral("common")));
+  if (!server.isEmpty()) values.Server = server;
+  WriteFile(env.UpdaterDataFolder() + QStringLiteral("WebUpdate.conf"), SettingsDocument(values));
 }
 
 TSettingsValues DatabaseSettings(const TTestDatabase& db, const QString& commonFolder) {

@@ -29,6 +29,10 @@ QByteArray SettingsDocument(const TSettingsValues& values);
 class TTestDatabase;
 // Settings that point at Db as its owner, with a fresh common folder at CommonFolder.
 TSettingsValues DatabaseSettings(const TTestDatabase& db, const QString& commonFolder);
+class TTestEnvironment;
+// WebUpdate.conf in Env's Updater data folder: Db with a fresh common folder "common" below
+// Env, and the update server at Server when one is given.
+void WriteDatabaseSettings(const TTestEnvironment& env, const TTestDatabase& db, const QString& server = QString());
 // A folder that passes as the product's common folder (it holds the marker file hvsetup.ini).
 // Returns its path without a trailing separator.
 QString MakeCommonFolder(const QString& path);

@@ -130,6 +130,13 @@ QString TTestDatabase::RunIsql(const QString& script) const {
   return output;
 }
 
+TFbValue TTestDatabase::QueryValue(const QString& sql) const {
+  TFbDatabase db;
+  Configure(db);
+  db.Open();
+  return db.QueryValue(sql);
+}
+
 void TTestDatabase::Configure(TFbDatabase& database) const {
   database.SetDBName(ConnectionString());
   database.SetLibraryName(QString::fromLatin1(LibraryName));

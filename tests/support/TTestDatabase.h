@@ -1,4 +1,6 @@
 #pragma once
+#include "database/fb/TFbValue.h"
+
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -41,6 +43,10 @@ public:
   QString ConnectionString() const { return QStringLiteral("127.0.0.1:") + FFilePath; }
   // Points a database object at this database as SYSDBA through the platform's library.
   void Configure(TFbDatabase& database) const;
+  // One value, read over a fresh SYSDBA attachment that ends with the call.
+  TFbValue QueryValue(const QString& sql) const;
+  // The installed package number the database records.
+  int RecordedPackageNumber() const { return QueryValue(QStringLiteral("SELECT a_2 FROM user_registered")).AsInteger(); }
   // Runs a script with isql-fb against this database; raises Exception with its output
   // when a statement fails.
   QString RunIsql(const QString& script) const;
