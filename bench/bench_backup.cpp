@@ -2,8 +2,8 @@
 // operations with "Verbose Backup/Restore" ticked (every output line through the run log,
 // the log pane on screen) against gbak -v through the services manager writing its output to
 // a file, in the same run. The program's backup also copies the database file to
-// ".original", so its match is cp plus gbak. Each is run Rounds times, alternating; the best
-// of each is compared. Wall-clock and CPU times (the program's own, gbak's and the server's
+// ".original" and flushes that copy to disk, so its match is cp and sync of the copy plus
+// gbak. Each is run Rounds times, alternating; the best of each is compared. Wall-clock and CPU times (the program's own, gbak's and the server's
 // work are not separable in CPU) are shown with the load average.
 #include "SettingsFiles.h"
 #include "TTestDatabase.h"
@@ -34,7 +34,7 @@ QString LoadAverage() {
 // not compress, until the database file holds about Megabytes.
 void Fill(const TTestDatabase& db, int megabytes) {
   db.AddPatientNotes(200000);
-  const int rows = megabytes * 1024 * 10 / 28;  // about 2.8 KB a row with its share of the notes
+  const int rows = megabytes * 1024 * 10 / 23;  // about 2.3 KB a row with its share of the notes
   db.RunIsql(QStringLiteral(
                  "CREATE TABLE wide_rows (id INTEGER NOT NULL PRIMARY KEY, c1 VARCHAR(200), c2 VARCHAR(200),"
                  " c3 VARCHAR(200), c4 VARCHAR(200), c5 VARCHAR(200), c6 VARCHAR(200), c7 VARCHAR(200),"
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   const QString gbakOut = db.Folder() + "/gbak-output.txt", gbakCopy = db.Folder() + "/cp.copy";
   const QStringList login{"-user", db.UserName(), "-password", db.Password()};
   double progBackup = 1e9, progRestore = 1e9, toolBackup = 1e9, toolRestore = 1e9;
-  qsizetype lines = 0;
+  qsizetype lines = 0, restoreLines = 0;
   for (int round = 0; round < rounds; ++round) {
     const qsizetype before = u.LogLines().size();
     QElapsedTimer t;
@@ -111,15 +111,17 @@ int main(int argc, char** argv) {
     progBackup = std::min(progBackup, Seconds(t));
     lines = u.LogLines().size() - before;
 
-    const double cp = RunTool("cp", {path, gbakCopy}, gbakOut);
+    const double cp = RunTool("cp", {path, gbakCopy}, gbakOut) + RunTool("sync", {gbakCopy}, gbakOut);
     toolBackup = std::min(toolBackup, cp + RunTool("gbak", QStringList{"-b", "-v", "-se", "127.0.0.1:service_mgr", path,
                                                                       gbakBackup} + login,
                                                    gbakOut));
     QFile::remove(gbakCopy);
 
+    const qsizetype beforeRestore = u.LogLines().size();
     t.start();
     u.RestoreDatabase(true);
     progRestore = std::min(progRestore, Seconds(t));
+    restoreLines = u.LogLines().size() - beforeRestore;
 
     QFile::remove(gbakDb);
     toolRestore = std::min(toolRestore, RunTool("gbak", QStringList{"-c", "-v", "-page_size", "8192", "-se",
@@ -130,8 +132,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   QFile::remove(gbakDb);
-  std::printf("run-log lines of one verbose backup: %lld\n", (long long)lines);
-  std::printf("backup:  program %.2f s, cp + gbak -b -v %.2f s, ratio %.3f\n", progBackup, toolBackup,
+  std::printf("run-log lines of one verbose backup: %lld, of one restore: %lld\n", (long long)lines,
+              (long long)restoreLines);
+  std::printf("backup:  program %.2f s, cp + sync + gbak -b -v %.2f s, ratio %.3f\n", progBackup, toolBackup,
               progBackup / toolBackup);
   std::printf("restore: program %.2f s, gbak -c -v %.2f s, ratio %.3f\n", progRestore, toolRestore,
               progRestore / toolRestore);

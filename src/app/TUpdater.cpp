@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QScopedValueRollback>
 #include <QTime>
+#include <algorithm>
 
 TUpdater::TUpdater(TUpdaterView& view) : FView(view) {
   QDir().mkpath(GetUpdaterDataFolder() + Msg::LogFolderName);
@@ -46,10 +47,16 @@ void TUpdater::ProcessMessages() {
   if (FSignals) FSignals->EnsureInstalled();  // the client library replaces them on its first attachment
   if (FRunLock) FRunLock->Refresh();
   FView.ProcessMessages();
-  if (FAbortPending) {
+  // Only where stopping changes nothing: a service or an installation step runs to its end.
+  if (FAbortPending && (!Busy() || FInterruptible)) {
     FAbortPending = false;
     throw EAbort(QString::fromUtf8(Msg::CloseRequested));
   }
+}
+
+void TUpdater::StopIfCloseRequested() {
+  FAbortPending = false;
+  if (ClosePending()) throw EAbort(QString::fromUtf8(Msg::CloseRequested));
 }
 
 void TUpdater::ShowProgress(const QString& text, bool showBar, const QString& caption, int position, int max) {
@@ -178,8 +185,9 @@ void TUpdater::SetUpdating(bool value) {
 }
 
 void TUpdater::SetServiceRunning(bool value) {
-  FServiceRunning = value;
-  BusyChanged();
+  const bool was = ServiceRunning();
+  FServiceDepth = std::max(0, FServiceDepth + (value ? 1 : -1));
+  if (ServiceRunning() != was) BusyChanged();
 }
 
 void TUpdater::BusyChanged() {
@@ -207,4 +215,5 @@ void TUpdater::RequestClose(int signal) {
     return;
   }
   if (!repeated) WriteLog(QString::fromUtf8(Msg::CloseAfterStep), TLogColor::clRed);
+  if (FInterruptible) FAbortPending = true;
 }

@@ -10,6 +10,7 @@
 #include "packages/UpdatePlan.h"
 #include "web/InstalledVersion.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -93,10 +94,12 @@ public:
   // --- flags; every change is announced to the view at once
   bool Ready() const { return FReady; }
   bool Updating() const { return FUpdating; }
-  bool ServiceRunning() const { return FServiceRunning; }
-  bool Busy() const { return FUpdating || FServiceRunning; }
+  bool ServiceRunning() const { return FServiceDepth > 0; }
+  bool Busy() const { return FUpdating || ServiceRunning(); }
   bool CloseConfirmed() const { return FCloseConfirmed; }
   void SetUpdating(bool value);
+  // Nests: the flag holds until the outermost service has ended, so a command made of several
+  // services (the backup/restore cycle) counts as one step.
   void SetServiceRunning(bool value);
 
   // --- ending on SIGTERM or SIGINT
@@ -105,7 +108,8 @@ public:
   // When nothing runs, sets CloseConfirmed, ends the running handler at its next event
   // processing and asks the view to close; while an update or a service runs, says in red
   // that the program closes when the running step has ended, and does so when the busy flag
-  // clears.
+  // clears. An update run stops early where that leaves nothing half-done: before it has
+  // changed anything, and between two packages (the database online again).
   void RequestClose(int signal);
   bool ClosePending() const { return FCloseSignal != 0; }
   int CloseSignal() const { return FCloseSignal; }
@@ -256,7 +260,7 @@ protected:
   // Flags
   bool FCloseConfirmed = false;
   bool FUpdating = false;
-  bool FServiceRunning = false;
+  int FServiceDepth = 0;
   bool FReady = false;
 
   // The current run
@@ -274,6 +278,13 @@ private:
   // Runs Body on an attached service with ServiceRunning set and the progress showing
   // Caption; on every exit clears the flag and detaches.
   void RunService(TFbService& service, const char* caption, const std::function<void()>& body);
+  // Runs Body with ServiceRunning set: a close request waits until it has ended.
+  void AsService(const std::function<void()>& body);
+  // Ends the update run with EAbort when a close was asked for: called where stopping leaves
+  // no package half-installed.
+  void StopIfCloseRequested();
+  // From here on a close request waits for the run's end or its next stop point.
+  void EndInterruptible() { FInterruptible = FAbortPending = false; }
   // One output line: the estimate shown on the bar, the line into the log file only.
   void ServiceTextNotify(const QString& line, const char* caption, int estimate);
   bool FVerboseBackup = false;
@@ -286,4 +297,11 @@ private:
   std::unique_ptr<TTerminationSignals> FSignals;
   int FCloseSignal = 0;
   bool FAbortPending = false;
+  // While an update run has changed nothing yet (login, download, unpack, its questions), a
+  // close request ends it at the next event processing as it ends an idle handler.
+  bool FInterruptible = false;
+  // Whether progress that comes many times a second is shown now: the first and last state
+  // always, in between a few times a second (repainting each time slows the work down).
+  bool ProgressDue(bool edge);
+  QElapsedTimer FProgressShown;
 };

@@ -115,7 +115,18 @@ void TUpdater::MoveFile(const QString& source, const QString& target) {
                        [this](qint64 total, qint64 transferred) { return CopyProgressCallback(total, transferred); });
 }
 
+bool TUpdater::ProgressDue(bool edge) {
+  constexpr qint64 kShowEveryMs = 50;
+  if (!edge && FProgressShown.isValid() && FProgressShown.elapsed() < kShowEveryMs) return false;
+  FProgressShown.start();
+  return true;
+}
+
 bool TUpdater::CopyProgressCallback(qint64 totalBytes, qint64 bytesTransferred) {
+  if (!ProgressDue(bytesTransferred == 0 || bytesTransferred >= totalBytes)) {
+    ProcessMessages();
+    return true;
+  }
   const auto [position, max] = BarRange(bytesTransferred, totalBytes);
   ShowProgress(Format(Msg::CopyingFileFmt, {FCopySource, FCopyTarget}), true, Msg::CopyCaption, position, max);
   return true;

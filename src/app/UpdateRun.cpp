@@ -72,6 +72,7 @@ void TUpdater::RunUpdate(bool unattended) {
           throw Exception(message);
         }
         TakeRunLock(updatesFolder);
+        FInterruptible = true;  // until Install starts to change the installation
         if (!unattended && FMetadataUpdateRequired) {
           WriteLog(Msg::MetadataChangesWarning, TLogColor::clRed);
           if (Prompts().MessageDlg(Msg::MetadataChangesWarning, TMsgDlgType::mtWarning, mbOK | mbAbort, mbOK) == mrAbort)
@@ -93,19 +94,25 @@ void TUpdater::RunUpdate(bool unattended) {
                   throw Exception(Msg::FailedToCreateTempFolder);
                 UnpackPackages(unpackFolder);
                 Finally([&] { cancelled = Install(unpackFolder, unattended, *this); },
-                        [&] { ReportClientVersion(accountId); });
+                        [&] {
+                          EndInterruptible();
+                          ReportClientVersion(accountId);
+                        });
               },
               [&] {
+                EndInterruptible();
                 if (!unpackFolder.isEmpty()) DeleteFolder(unpackFolder);
               });
           RefreshStatus(false);
         } catch (const std::exception& e) {
+          EndInterruptible();
           WriteLog(Format(Msg::StartupErrorFmt, {ExceptionMessage(e)}), TLogColor::clRed);
           throw;
         }
         if (!cancelled) Prompts().MessageDlg(Msg::AllUpdatesInstalled, TMsgDlgType::mtInformation, mbOK, mbOK);
       },
       [&] {
+        EndInterruptible();
         FRunLock.reset();
         SetUpdating(false);
         HideProgress();

@@ -31,51 +31,53 @@ void TUpdater::BackupDatabase(bool unattended, bool keepDatedCopy, const QString
       throw Exception(Msg::BackupCanceled);
   }
 
-  // A plain copy of the database file, possible only when the server is this computer.
-  bool copySaved = false;
-  if (!IsLocalServer(server)) {
-    WriteLog(Msg::DatabaseNotLocal);
-  } else if (QFileInfo(path).isFile()) {
-    const QString copy = OriginalCopyFileName(path);
-    WriteLog(Format(Msg::CopyingFileFmt, {path, copy}));
-    const QString error = CopyFileForService(path, copy);
-    copySaved = error.isEmpty();
-    if (copySaved)
-      WriteLog(Format(Msg::FileSavedFmt, {copy}));
-    else
-      WriteLog(Format(Msg::CopyFileErrorFmt, {error}), TLogColor::clRed);
-  }
-  if (!copySaved) WriteLog(Msg::CannotSaveCopy, TLogColor::clRed);
-
-  const TFbBackupRequest request{path, backupFile, FVerboseBackup};
-  WriteLog(Format(Msg::StartingBackupFmt, {path, backupFile}));
-  QElapsedTimer elapsed;
-  elapsed.start();
-  service.Attach();  // a failure propagates before anything shows the backup as running
-  RunService(service, Msg::BackupProgress, [&] {
-    service.Backup(
-        request,
-        [&](const QString& line) {
-          ServiceTextNotify(line, Msg::BackupProgress,
-                            BackupEstimate(GetFileSizeByName(path), GetFileSizeByName(backupFile)));
-        },
-        [this] { ProcessMessages(); });
-    ShowProgress(Msg::BackupProgress, true, Msg::BackupProgress, 1, 100);
-    WriteLog(ElapsedText(Msg::BackupCompleteInFmt, elapsed.elapsed() / 1000));
-  });
-
-  if (keepDatedCopy) {
-    const QString dated = DatedBackupFileName(path, QDateTime::currentDateTime());
-    WriteLog(Format(Msg::CopyOriginalBackupFmt, {backupFile, dated}));
-    const QString error = CopyFileForService(backupFile, dated);
-    if (error.isEmpty()) {
-      WriteLog(Format(Msg::FileSavedFmt, {dated}));
-    } else {
-      WriteLog(Format(Msg::DatedCopyErrorFmt, {error}), TLogColor::clRed);
-      BackupDatabase(false, false, dated);  // the server writes the dated backup itself
+  AsService([&] {
+    // A plain copy of the database file, possible only when the server is this computer.
+    bool copySaved = false;
+    if (!IsLocalServer(server)) {
+      WriteLog(Msg::DatabaseNotLocal);
+    } else if (QFileInfo(path).isFile()) {
+      const QString copy = OriginalCopyFileName(path);
+      WriteLog(Format(Msg::CopyingFileFmt, {path, copy}));
+      const QString error = CopyFileForService(path, copy);
+      copySaved = error.isEmpty();
+      if (copySaved)
+        WriteLog(Format(Msg::FileSavedFmt, {copy}));
+      else
+        WriteLog(Format(Msg::CopyFileErrorFmt, {error}), TLogColor::clRed);
     }
-  }
-  HideProgress();
+    if (!copySaved) WriteLog(Msg::CannotSaveCopy, TLogColor::clRed);
+
+    const TFbBackupRequest request{path, backupFile, FVerboseBackup};
+    WriteLog(Format(Msg::StartingBackupFmt, {path, backupFile}));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    service.Attach();  // a failure propagates before anything shows the backup as running
+    RunService(service, Msg::BackupProgress, [&] {
+      service.Backup(
+          request,
+          [&](const QString& line) {
+            ServiceTextNotify(line, Msg::BackupProgress,
+                              BackupEstimate(GetFileSizeByName(path), GetFileSizeByName(backupFile)));
+          },
+          [this] { ProcessMessages(); });
+      ShowProgress(Msg::BackupProgress, true, Msg::BackupProgress, 1, 100);
+      WriteLog(ElapsedText(Msg::BackupCompleteInFmt, elapsed.elapsed() / 1000));
+    });
+
+    if (keepDatedCopy) {
+      const QString dated = DatedBackupFileName(path, QDateTime::currentDateTime());
+      WriteLog(Format(Msg::CopyOriginalBackupFmt, {backupFile, dated}));
+      const QString error = CopyFileForService(backupFile, dated);
+      if (error.isEmpty()) {
+        WriteLog(Format(Msg::FileSavedFmt, {dated}));
+      } else {
+        WriteLog(Format(Msg::DatedCopyErrorFmt, {error}), TLogColor::clRed);
+        BackupDatabase(false, false, dated);  // the server writes the dated backup itself
+      }
+    }
+    HideProgress();
+  });
 }
 
 void TUpdater::BackupCommand() {

@@ -24,8 +24,23 @@ void TUpdater::RestoreDatabase(bool unattended) {
   request.BackupFile = DefaultBackupFileName(path);
   QString movedAside;  // K, once the database file was moved there
 
-  if (unattended) {
-    if (IsLocalServer(server)) {
+  if (!unattended) {
+    TSelectFileRequest select{Format(Msg::RestoreCaptionFmt, {ServerFileName(path)}), Msg::BackupFilePrompt,
+                              request.BackupFile};
+    bool confirmed = Prompts().Ask(select) == mrOk;
+    request.BackupFile = select.FileName;
+    confirmed = confirmed && Prompts().MessageDlg(Format(Msg::RestoreConfirmFmt, {path, server, request.BackupFile}),
+                                                  TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) == mrOk;
+    if (confirmed && QFileInfo(path).isFile()) {
+      confirmed = Prompts().MessageDlg(Format(Msg::RestoreOverwriteFmt, {path}), TMsgDlgType::mtConfirmation,
+                                       mbYes | mbCancel, mbCancel) == mrYes;
+      request.Options = TFbRestoreOptions::Replace;
+    }
+    if (!confirmed) throw Exception(Msg::RestoreCanceled);
+  }
+  // From here on the database file may be moved aside: a close request waits for the end.
+  AsService([&] {
+    if (unattended && IsLocalServer(server)) {
       if (QFileInfo(path).isFile()) {
         WriteLog(Msg::RenameBeforeRestore);
         const QString aside = MovedAsideFileName(path);
@@ -43,44 +58,31 @@ void TUpdater::RestoreDatabase(bool unattended) {
         request.Options = TFbRestoreOptions::Replace | TFbRestoreOptions::CreateNewDB;
       }
     }
-  } else {
-    TSelectFileRequest select{Format(Msg::RestoreCaptionFmt, {ServerFileName(path)}), Msg::BackupFilePrompt,
-                              request.BackupFile};
-    bool confirmed = Prompts().Ask(select) == mrOk;
-    request.BackupFile = select.FileName;
-    confirmed = confirmed && Prompts().MessageDlg(Format(Msg::RestoreConfirmFmt, {path, server, request.BackupFile}),
-                                                  TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) == mrOk;
-    if (confirmed && QFileInfo(path).isFile()) {
-      confirmed = Prompts().MessageDlg(Format(Msg::RestoreOverwriteFmt, {path}), TMsgDlgType::mtConfirmation,
-                                       mbYes | mbCancel, mbCancel) == mrYes;
-      request.Options = TFbRestoreOptions::Replace;
-    }
-    if (!confirmed) throw Exception(Msg::RestoreCanceled);
-  }
-  request.Verbose = FVerboseBackup;
+    request.Verbose = FVerboseBackup;
 
-  WriteLog(Format(Msg::StartingRestoreFmt, {path, request.BackupFile}));
-  QElapsedTimer elapsed;
-  elapsed.start();
-  service.Attach();  // a failure propagates at once; a moved-aside file stays
-  try {
-    RunService(service, Msg::RestoreProgress, [&] {
-      service.Restore(
-          request,
-          [&](const QString& line) {
-            ServiceTextNotify(line, Msg::RestoreProgress,
-                              RestoreEstimate(GetFileSizeByName(path), GetFileSizeByName(request.BackupFile)));
-          },
-          [this] { ProcessMessages(); });
-      ShowProgress(Msg::RestoreProgress, true, Msg::RestoreProgress, 100, 100);
-      WriteLog(ElapsedText(Msg::RestoreCompleteInFmt, elapsed.elapsed() / 1000));
-    });
-  } catch (...) {
+    WriteLog(Format(Msg::StartingRestoreFmt, {path, request.BackupFile}));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    service.Attach();  // a failure propagates at once; a moved-aside file stays
+    try {
+      RunService(service, Msg::RestoreProgress, [&] {
+        service.Restore(
+            request,
+            [&](const QString& line) {
+              ServiceTextNotify(line, Msg::RestoreProgress,
+                                RestoreEstimate(GetFileSizeByName(path), GetFileSizeByName(request.BackupFile)));
+            },
+            [this] { ProcessMessages(); });
+        ShowProgress(Msg::RestoreProgress, true, Msg::RestoreProgress, 100, 100);
+        WriteLog(ElapsedText(Msg::RestoreCompleteInFmt, elapsed.elapsed() / 1000));
+      });
+    } catch (...) {
+      HideProgress();
+      throw;  // the moved-aside file stays, so the database file can be put back from it
+    }
     HideProgress();
-    throw;  // the moved-aside file stays, so the database file can be put back from it
-  }
-  HideProgress();
-  if (!movedAside.isEmpty() && QFileInfo::exists(movedAside)) QFile::remove(movedAside);
+    if (!movedAside.isEmpty() && QFileInfo::exists(movedAside)) QFile::remove(movedAside);
+  });
 }
 
 void TUpdater::RestoreCommand() {
@@ -91,14 +93,17 @@ void TUpdater::RestoreCommand() {
 void TUpdater::BackupRestoreCycle() {
   if (Prompts().MessageDlg(Msg::BackupRestoreConfirm, TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) != mrOk)
     return;
+  // One step from the shutdown to online: a close request waits for the database to be online.
   WithRunLock([this] {
-    ShutdownDatabase();
-    // An error of BringDatabaseOnline takes the place of the one on its way.
-    Finally(
-        [this] {
-          BackupDatabase(true, false, QString());
-          RestoreDatabase(true);
-        },
-        [this] { BringDatabaseOnline(); });
+    AsService([this] {
+      ShutdownDatabase();
+      // An error of BringDatabaseOnline takes the place of the one on its way.
+      Finally(
+          [this] {
+            BackupDatabase(true, false, QString());
+            RestoreDatabase(true);
+          },
+          [this] { BringDatabaseOnline(); });
+    });
   });
 }

@@ -5,6 +5,7 @@
 #include "Messages.h"
 #include "database/fb/TFbService.h"
 #include "libs/Exception.h"
+#include "libs/Finally.h"
 #include "platform/FileCopy.h"
 
 QString TUpdater::CopyFileForService(const QString& source, const QString& target) {
@@ -37,8 +38,12 @@ void TUpdater::RunService(TFbService& service, const char* caption, const std::f
   service.Detach();
 }
 
+void TUpdater::AsService(const std::function<void()>& body) {
+  SetServiceRunning(true);
+  Finally(body, [this] { SetServiceRunning(false); });
+}
+
 void TUpdater::ServiceTextNotify(const QString& line, const char* caption, int estimate) {
-  ShowProgress(line.trimmed(), true, QString::fromLatin1(caption), estimate, 100);
-  WriteLog(line, TLogColor::clGrayText, true);
-  ProcessMessages();
+  if (ProgressDue(false)) FView.ShowProgress(line.trimmed(), true, QString::fromLatin1(caption), estimate, 100);
+  WriteLog(line, TLogColor::clGrayText, true);  // processes events
 }

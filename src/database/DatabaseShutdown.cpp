@@ -8,29 +8,33 @@
 void TUpdater::ShutdownDatabase() {
   QString path;
   TFbService service(FbServiceParamsFor(ibDB, path));
-  WriteLog(Format(Msg::ShuttingDownFmt, {path}));
-  try {
-    service.Attach();
-    service.ShutdownDatabase(path, 0);
-  } catch (const std::exception&) {
-    // Not reported: whatever happened, the caller goes on and the log says "offline".
-  }
-  service.DetachQuietly();
-  WriteLog(Format(Msg::DatabaseOfflineFmt, {path}));
+  AsService([&] {
+    WriteLog(Format(Msg::ShuttingDownFmt, {path}));
+    try {
+      service.Attach();
+      service.ShutdownDatabase(path, 0);
+    } catch (const std::exception&) {
+      // Not reported: whatever happened, the caller goes on and the log says "offline".
+    }
+    service.DetachQuietly();
+    WriteLog(Format(Msg::DatabaseOfflineFmt, {path}));
+  });
 }
 
 void TUpdater::BringDatabaseOnline() {
   QString path;
   TFbService service(FbServiceParamsFor(ibDB, path));
-  WriteLog(Format(Msg::BringingOnlineFmt, {path}));
-  service.Attach();
-  try {
-    service.BringDatabaseOnline(path);
-  } catch (const std::exception&) {
-    // A database that is online already is refused; either way it is online now.
-  }
-  service.DetachQuietly();
-  WriteLog(Format(Msg::DatabaseActiveFmt, {path}));
+  AsService([&] {
+    WriteLog(Format(Msg::BringingOnlineFmt, {path}));
+    service.Attach();
+    try {
+      service.BringDatabaseOnline(path);
+    } catch (const std::exception&) {
+      // A database that is online already is refused; either way it is online now.
+    }
+    service.DetachQuietly();
+    WriteLog(Format(Msg::DatabaseActiveFmt, {path}));
+  });
 }
 
 void TUpdater::ShutdownCommand() {

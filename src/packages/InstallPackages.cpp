@@ -57,6 +57,8 @@ bool TUpdater::Install(const QString& tempFolder, bool unattended, TInstallServi
 
   bool databaseShutDown = false;
   auto body = [&] {
+    StopIfCloseRequested();
+    EndInterruptible();
     if (anyNeedBackup) {
       services.ShutdownDatabase();
       databaseShutDown = true;
@@ -78,6 +80,7 @@ bool TUpdater::Install(const QString& tempFolder, bool unattended, TInstallServi
       databaseShutDown = true;
     }
     for (const auto& package : FPackages) {
+      StopIfCloseRequested();  // the packages before are installed and recorded
       StepStage();
       WriteLog(Format(Msg::InstallingPackageFmt, {package->Number}), TLogColor::clBlue);
       for (const QString& name : package->DBUpdates) {

@@ -23,6 +23,8 @@
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 // A port nobody listens on: bound and released again.
@@ -83,14 +85,20 @@ TEST_F(DatabaseServicesTest, BackupThenRestoreKeepsEveryRowAndLogsTheServiceOutp
   const auto before = Rows();
   FU->StartLog();
   FU->SetVerboseBackup(true);
-  int flagsDuringRun = 0;
-  FU->Recorded().OnProgress = [&] { flagsDuringRun += FU->ServiceRunning() ? 1 : 0; };
+  int serverLines = 0, serverLinesWithoutFlag = 0;
+  FU->OnLog = [&](const TTestUpdater::TLogEntry& entry) {
+    if (entry.Color != TLogColor::clGrayText) return;
+    ++serverLines;
+    serverLinesWithoutFlag += FU->ServiceRunning() ? 0 : 1;
+  };
 
   FU->BackupDatabase(true, false, QString());
   const QString backup = WithExt(".fbk"), original = WithExt(".original");
   EXPECT_GT(QFileInfo(backup).size(), 0);
   EXPECT_EQ(QFileInfo(original).size(), QFileInfo(FPath).size());
-  EXPECT_GT(flagsDuringRun, 10);
+  EXPECT_GT(serverLines, 10);
+  EXPECT_EQ(serverLinesWithoutFlag, 0) << "the server's output came while the service counted as ended";
+  FU->OnLog = nullptr;
   EXPECT_FALSE(FU->ServiceRunning());
   EXPECT_FALSE(FU->Recorded().ProgressVisible);
 
@@ -156,6 +164,27 @@ TEST_F(DatabaseServicesTest, CycleEndsOtherAttachmentsAndLeavesTheDatabaseOnline
             QStringList({"Bringing " + FPath + " database online", "Database " + FPath + " - active"}));
   EXPECT_EQ(logged.filter(QRegularExpression("^(Backup|Restore) complete in ")).size(), 2);
   EXPECT_TRUE(FU->Recorded().Lines.size() == logged.size()) << "quiet service: every line on screen";
+}
+
+// A close asked for while the cycle runs (between its services too) waits until the database
+// is online again; then the program closes.
+TEST_F(DatabaseServicesTest, CloseRequestDuringTheCycleWaitsUntilTheDatabaseIsOnline) {
+  FU->Script().Answer(mrOk, "Backup and Restore the database?");
+  QStringList closedAt;  // the lines written after the view was told to close
+  FU->OnLog = [&](const TTestUpdater::TLogEntry& entry) {
+    if (entry.Text.startsWith("Starting backup")) FU->RequestClose(SIGTERM);
+    if (FU->CloseConfirmed()) closedAt << entry.Text;
+  };
+
+  FU->BackupRestoreCycle();
+
+  EXPECT_TRUE(closedAt.isEmpty()) << "closed before the cycle ended, at: " << closedAt.join('\n').toStdString();
+  EXPECT_TRUE(FU->CloseConfirmed());
+  EXPECT_EQ(ShutdownMode(), 0);
+  const QStringList logged = Logged();
+  EXPECT_EQ(logged.filter(QRegularExpression("^(Backup|Restore) complete in ")).size(), 2);
+  EXPECT_EQ(logged.filter("The program was asked to close; it will close when the running step has ended.").size(), 1);
+  EXPECT_EQ(logged.last(), "Database " + FPath + " - active");
 }
 
 TEST_F(DatabaseServicesTest, CycleWhoseBackupFailsBringsTheDatabaseOnlineAndNeverRestores) {

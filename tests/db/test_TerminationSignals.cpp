@@ -1,14 +1,17 @@
 // SIGTERM and SIGINT to the real programs after a real attachment to the test database: the
 // window program closes as if confirmed and exits 0; hvupdate stops its run and exits 128 +
-// the signal's number.
+// the signal's number, but only once a running database service has ended.
 #include "SettingsFiles.h"
 #include "TSilentListener.h"
 #include "TTestDatabase.h"
 #include "TTestUpdateServer.h"
 #include "TempDir.h"
 
+#include "database/BackupFiles.h"
+
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
@@ -99,6 +102,21 @@ TEST_F(TerminationSignalsTest, CommandLineStopsOnCtrlCAndExits130) {
   EXPECT_LT(ms, 5000);
   EXPECT_TRUE(FErr.contains("The program was asked to close.")) << FErr.toStdString();
   EXPECT_TRUE(LogText().contains(" Error: The program was asked to close.")) << LogText().toStdString();
+}
+
+TEST_F(TerminationSignalsTest, CommandLineCycleEndsAfterTheStepWithTheDatabaseOnline) {
+  Db().AddPatientNotes(100000);  // a backup and restore that take a while
+  WriteDatabaseSettings(FEnv, Db(), FServer.BaseURL());
+  const auto [code, ms] = RunAndSignal(HV_UPDATE_EXE, {"cycle", "--yes"}, "Starting backup", SIGTERM);
+  EXPECT_EQ(code, 128 + SIGTERM) << FErr.toStdString();
+
+  const QString log = LogText();
+  const qsizetype asked = log.indexOf("The program was asked to close; it will close when the running step has ended.");
+  ASSERT_GE(asked, 0) << "the signal came after the cycle: " << log.toStdString();
+  EXPECT_GT(log.indexOf("Restore complete in", asked), asked) << log.toStdString();
+  EXPECT_TRUE(log.trimmed().endsWith("Database " + Db().FilePath() + " - active")) << log.toStdString();
+  EXPECT_EQ(Db().QueryValue("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE").AsInteger(), 0);
+  EXPECT_FALSE(QFileInfo::exists(MovedAsideFileName(Db().FilePath())));
 }
 
 }  // namespace

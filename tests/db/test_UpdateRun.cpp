@@ -21,6 +21,7 @@
 #include <QSysInfo>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 
 using PackageArchives::ReadFile;
@@ -68,13 +69,7 @@ protected:
     FServer.Start();
 
     WriteDatabaseSettings(FEnv, Db(), FServer.BaseURL());
-    FU = std::make_unique<TRecordedUpdater>();
-    FU->QuietSteps();
-    FU->LoadSettingsNow();
-    FU->ReadDatabaseVersion();  // 7.9, package 120
-    FU->AvailablePackageNumber() = 123;
-    FU->MetadataUpdateRequired() = true;
-    FU->OnCountConnectedUsers = [this] { return FUsers; };
+    NewUpdater();
     FUpdates = FEnv.File("common/updates/");
     Serve(121, MetadataPackage121());
     Serve(122, FilesPackage(122));
@@ -95,6 +90,16 @@ protected:
     TDatabaseTest::TearDown();
   }
 
+  // A freshly started program that found package 120 at 7.9 and the server offering 123.
+  void NewUpdater() {
+    FU = std::make_unique<TRecordedUpdater>();
+    FU->QuietSteps();
+    FU->LoadSettingsNow();
+    FU->ReadDatabaseVersion();
+    FU->AvailablePackageNumber() = 123;
+    FU->MetadataUpdateRequired() = true;
+    FU->OnCountConnectedUsers = [this] { return FUsers; };
+  }
   // Package N as the zip command makes it from a folder tree, on the server.
   void Serve(int n, const TPackageFiles& package) {
     PackageArchives::ZipFiles(FEnv.File(QString("src/%1").arg(n)), FServer.PackagePath(EditionFolder(0), n),
@@ -318,6 +323,56 @@ TEST_F(UpdateRunTest, UsersQuestionAnsweredNoEndsWithoutSuccessBoxButWithTheRepo
   EXPECT_EQ(Reports()[0].Param("web"), "120");
   EXPECT_TRUE(TempFolderEmpty());
   EXPECT_FALSE(FU->Updating());
+}
+
+// A close asked for (SIGTERM, SIGINT) during an update run stops it where that leaves nothing
+// half-done: before anything was changed, or after the package being installed.
+TEST_F(UpdateRunTest, CloseRequestStopsTheRunWhereNothingIsLeftHalfDone) {
+  const QString closeLine = "The program was asked to close; it will close when the running step has ended.";
+  {
+    SCOPED_TRACE("during the download");
+    FU->OnLog = [&](const TTestUpdater::TLogEntry& entry) {
+      if (entry.Text == "Downloading package 122") FU->RequestClose(SIGTERM);
+    };
+    Login();
+    EXPECT_EQ(Run(true), "The program was asked to close.");
+
+    EXPECT_EQ(Boxes().size(), 1) << "the login only: " << Boxes().join('\n').toStdString();
+    EXPECT_EQ(FU->Logged.last().Text, "Error: The program was asked to close.");
+    EXPECT_EQ(FU->Logged.last().Color, TLogColor::clRed);
+    EXPECT_EQ(Logged().filter(closeLine).size(), 1);
+    EXPECT_TRUE(Logged().filter("Shutting down").isEmpty());
+    EXPECT_FALSE(PackageRequests().contains("hvpack_123.zip"));
+    EXPECT_EQ(Db().RecordedPackageNumber(), 120);
+    EXPECT_TRUE(UpdatesFiles().isEmpty()) << "no lock left either";
+    EXPECT_TRUE(Reports().isEmpty());
+    EXPECT_TRUE(TempFolderEmpty());
+    EXPECT_TRUE(QFileInfo::exists(PackageCacheFolder() + "hvpack_121.zip"));
+    EXPECT_TRUE(FU->CloseConfirmed()) << "the view closes once the run has ended";
+  }
+  {
+    SCOPED_TRACE("while the first package installs");
+    NewUpdater();
+    FServer.ClearRequests();
+    FU->OnLog = [&](const TTestUpdater::TLogEntry& entry) {
+      if (entry.Text == "Installing package 121") FU->RequestClose(SIGTERM);
+    };
+    Login();
+    EXPECT_EQ(Run(true), "The program was asked to close.");
+
+    EXPECT_EQ(Boxes().size(), 1) << "no success box: " << Boxes().join('\n').toStdString();
+    EXPECT_EQ(Db().RecordedPackageNumber(), 121);
+    EXPECT_EQ(MetadataVersion(), "7.10");
+    EXPECT_EQ(ShutdownMode(), 0) << "online again";
+    EXPECT_EQ(UpdatesFiles(), QStringList({"UPD00121.upd", "UPD00121/report.rpt"}));
+    EXPECT_FALSE(Logged().contains("Installing package 122"));
+    ASSERT_EQ(Reports().size(), 1);
+    EXPECT_EQ(Reports()[0].Param("web"), "121");
+    EXPECT_TRUE(TempFolderEmpty());
+    EXPECT_EQ(FU->Logged.last().Text, "Error: The program was asked to close.");
+    EXPECT_TRUE(FU->CloseConfirmed());
+    EXPECT_FALSE(FU->Updating());
+  }
 }
 
 TEST_F(UpdateRunTest, NothingAvailableDoesNothingAtAll) {

@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProgressBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,9 +36,13 @@ TEST_F(DatabaseServicesWindowTest, CommandsGreyOutWhileTheBackupRunsAndItsOutput
   FWindow->Action("actShowBackRest")->trigger();  // "Verbose Backup/Restore" ticks itself
   EXPECT_TRUE(FWindow->U().VerboseBackup());
 
+  // Sampled whenever the window processes events, as a click would be.
   int samples = 0;
   QStringList enabledWhileRunning;
-  QObject::connect(FWindow->Find<QProgressBar>("pbCurrent"), &QProgressBar::valueChanged, [&] {
+  QTimer sampler;
+  sampler.setInterval(5);
+  sampler.start();
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
     if (!FWindow->U().ServiceRunning()) return;
     ++samples;
     if (samples == 2) ClickUsersLabel(*FWindow);  // opens nothing while the service runs
