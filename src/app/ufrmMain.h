@@ -81,6 +81,9 @@ private:
   void SetUpFormSettings();
   void LayOutNow();
   void ApplySizeLimits();
+  // After the window grew: moved up so that all of it is on its screen, and shortened (the
+  // log pane) only when it is taller than the screen's free area.
+  void KeepOnScreen();
 
   // Recomputes the enabled state of every action.
   void UpdateActions();

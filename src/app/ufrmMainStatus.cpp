@@ -10,9 +10,11 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLayout>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
 
 namespace {
 
@@ -165,9 +167,21 @@ void TfrmMain::ToggleDetails() {
   LayOutNow();
   FDetailsHidden = log->isHidden();
   ApplySizeLimits();
+  if (!FDetailsHidden) KeepOnScreen();
   const int image = FDetailsHidden ? 1 : 0;
   FUi->actShowDetails->setData(image);
   FUi->actShowDetails->setIcon(ilMain.value(image));
+}
+
+void TfrmMain::KeepOnScreen() {
+  QScreen* screen = this->screen();
+  if (!screen || !isVisible()) return;
+  const QRect free = screen->availableGeometry();
+  const int frame = frameGeometry().height() - height();  // title bar and borders
+  if (frameGeometry().height() > free.height())
+    resize(width(), std::max(minimumHeight(), free.height() - frame));
+  const QRect now = frameGeometry();
+  if (now.bottom() > free.bottom()) move(now.left(), std::max(free.top(), free.bottom() + 1 - now.height()));
 }
 
 void TfrmMain::ProcessMessages() { QCoreApplication::processEvents(); }

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace {
@@ -230,6 +231,23 @@ TEST_F(MainWindowTest, ShownDetailsRestoreTheClientAreaAndLimitTheHeight) {
   EXPECT_TRUE(w.DetailsHidden());
   EXPECT_EQ(w.height(), 700 - logHeight);
   EXPECT_EQ(w.minimumHeight(), w.maximumHeight());
+}
+
+// Near the bottom of the screen, showing the log moves the window up so that all of it stays
+// on the screen, at its full height.
+TEST_F(MainWindowTest, ShownDetailsKeepTheWholeWindowOnTheScreen) {
+  TfrmMainTestAccess w;
+  w.show();
+  const QRect free = w.screen()->availableGeometry();
+  const int hiddenHeight = w.height();
+  w.move(free.left() + 20, free.bottom() - w.frameGeometry().height() - 10);
+  w.Find<QPushButton>("Button1")->click();
+  ASSERT_FALSE(w.DetailsHidden());
+  ASSERT_GT(free.height(), w.frameGeometry().height()) << "the test screen is too small for the whole window";
+  EXPECT_EQ(w.height(), hiddenHeight + w.LogPane()->height());
+  EXPECT_TRUE(free.contains(w.frameGeometry()))
+      << w.frameGeometry().top() << ".." << w.frameGeometry().bottom() << " on " << free.top() << ".." << free.bottom();
+  EXPECT_EQ(w.frameGeometry().left(), free.left() + 20);
 }
 
 TEST_F(MainWindowTest, SetStageKeepsEarlierStagesAndResetsLaterOnes) {
