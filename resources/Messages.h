@@ -316,7 +316,9 @@ inline constexpr const char* CliExitCodes =
     "  3  status: the update server offers newer packages\n"
     "  4  update: nothing was installed because the other users were not to be disconnected\n"
     "  130  interrupted by Ctrl+C (SIGINT); 143 ended by SIGTERM. While an update or a database\n"
-    "       service runs, the program first finishes the running step\n";
+    "       service runs, the program first finishes the running step: an update stops before\n"
+    "       its next package (at once while it has changed nothing yet), a database service or\n"
+    "       the backup/restore cycle runs to its end\n";
 inline constexpr const char* CliOptionHelp = "show this help";
 inline constexpr const char* CliOptionYes = "answer every question with yes (Yes, OK, Retry)";
 inline constexpr const char* CliOptionNo = "answer every question with no (No, Cancel, Abort)";
