@@ -122,14 +122,17 @@ QVariant ElementText(pugi::xml_node element) {
 }
 
 // The document's text as UTF-8, decoded by its byte order mark or the encoding its declaration
-// names: UTF-8 (also the default), UTF-16 with its mark, Windows-1252, ISO-8859-1, US-ASCII.
+// names: UTF-8 (also the default), UTF-16, Windows-1252, ISO-8859-1, US-ASCII. UTF-16 without
+// a mark is known by its first two characters "<?", as XML's own detection does.
 QByteArray DocumentUtf8(const QByteArray& data) {
   if (data.startsWith("\xEF\xBB\xBF")) return data.mid(3);
-  if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
-    const bool little = data.startsWith("\xFF\xFE");
-    QStringDecoder utf16(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-    return QString(utf16.decode(data.mid(2))).toUtf8();
-  }
+  const auto utf16 = [&](bool little, qsizetype skip) {
+    QStringDecoder decoder(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+    return QString(decoder.decode(data.mid(skip))).toUtf8();
+  };
+  if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) return utf16(data.startsWith("\xFF\xFE"), 2);
+  if (data.startsWith(QByteArrayLiteral("<\0?\0"))) return utf16(true, 0);
+  if (data.startsWith(QByteArrayLiteral("\0<\0?"))) return utf16(false, 0);
   static const QRegularExpression declaration(QStringLiteral(R"(^\s*<\?xml\s[^>]*?encoding\s*=\s*["']([^"']*)["'])"));
   const QRegularExpressionMatch m = declaration.match(QString::fromLatin1(data.left(256)));
   const QString encoding = m.hasMatch() ? m.captured(1).trimmed().toLower() : QStringLiteral("utf-8");

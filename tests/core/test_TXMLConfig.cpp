@@ -363,6 +363,8 @@ TEST(TXMLConfig, LoadedTextIsDecodedAsDeclaredAndKeptAsUtf8) {
       {"UTF-8 with its mark", "\xEF\xBB\xBF" + declared("utf-8", praesentation.toUtf8()), praesentation},
       {"UTF-16 LE with its mark", utf16(utf16Text, QStringConverter::Utf16LE), praesentation},
       {"UTF-16 BE with its mark", utf16(utf16Text, QStringConverter::Utf16BE), praesentation},
+      {"UTF-16 LE without a mark", utf16(utf16Text, QStringConverter::Utf16LE).mid(2), praesentation},
+      {"UTF-16 BE without a mark", utf16(utf16Text, QStringConverter::Utf16BE).mid(2), praesentation},
   };
   TTestEnvironment env;
   TLocalHttpServer server;
