@@ -55,7 +55,6 @@ void TUpdater::ProcessMessages() {
 }
 
 void TUpdater::StopIfCloseRequested() {
-  FAbortPending = false;
   if (ClosePending()) throw EAbort(QString::fromUtf8(Msg::CloseRequested));
 }
 

@@ -231,11 +231,7 @@ TEST_F(DatabaseStartTest, WrongPasswordEndsTheStartWithTheServersMessage) {
 // The whole start: settings file, real database, update server; the offer shows in the window.
 TEST_F(DatabaseStartTest, StartReachesReadyAndShowsTheServersOffer) {
   TTestUpdateServer server;
-  TCheckAnswer answer;
-  answer.CurrentVer3 = "122";
-  answer.MetadataVer3 = "7.010";
-  answer.Message = "  Two packages are ready.  ";
-  server.SetCheckAnswer(0, answer);
+  server.Offer("122", "7.010", "  Two packages are ready.  ");
   server.Start();
   WriteSettings(Db().Password(), server.BaseURL());
   FWindow->U().OnCheckForUpdates = nullptr;  // the real check

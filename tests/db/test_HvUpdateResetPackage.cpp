@@ -17,10 +17,7 @@ protected:
   void SetUp() override {
     TDatabaseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    TCheckAnswer answer;
-    answer.CurrentVer3 = "122";
-    answer.MetadataVer3 = "7.009";
-    FServer.SetCheckAnswer(0, answer);
+    FServer.Offer("122", "7.009");
     FServer.Start();
     WriteDatabaseSettings(FEnv, Db(), FServer.BaseURL());
   }

@@ -17,11 +17,7 @@ protected:
   void SetUp() override {
     TDatabaseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    TCheckAnswer answer;
-    answer.CurrentVer3 = "122";
-    answer.MetadataVer3 = "7.010";
-    answer.Message = "  Two packages are ready.  ";
-    FServer.SetCheckAnswer(0, answer);
+    FServer.Offer("122", "7.010", "  Two packages are ready.  ");
     FServer.Start();
     WriteDatabaseSettings(FEnv, Db(), FServer.BaseURL());
   }
@@ -64,10 +60,7 @@ TEST_F(HvUpdateStatusTest, PrintsTheWindowsRunLogAndTheSummaryAndExits3WhenPacka
 }
 
 TEST_F(HvUpdateStatusTest, UpToDateExits0) {
-  TCheckAnswer answer;
-  answer.CurrentVer3 = "120";
-  answer.MetadataVer3 = "7.009";
-  FServer.SetCheckAnswer(0, answer);
+  FServer.Offer("120", "7.009");
   const THvUpdateRun run = Run({"status", "--no"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
   EXPECT_TRUE(run.Out.contains("No update is available.")) << run.Out.join('\n').toStdString();

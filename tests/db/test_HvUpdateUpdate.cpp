@@ -23,10 +23,7 @@ protected:
   void SetUp() override {
     TDatabaseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    TCheckAnswer answer;
-    answer.CurrentVer3 = "122";
-    answer.MetadataVer3 = "7.010";
-    FServer.SetCheckAnswer(0, answer);
+    FServer.Offer("122", "7.010");
     FServer.AddAccount({"admin", "secret", QString("2"), QString("4711")});
     FServer.SetPackageFolder(FEnv.File("server"));
     FServer.Start();

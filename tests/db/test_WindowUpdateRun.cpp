@@ -32,10 +32,7 @@ protected:
     FOldTmp = qgetenv("TMPDIR");
     QDir().mkpath(FEnv.File("tmp"));
     qputenv("TMPDIR", FEnv.File("tmp").toUtf8());
-    TCheckAnswer answer;
-    answer.CurrentVer3 = "123";
-    answer.MetadataVer3 = "7.012";
-    FServer.SetCheckAnswer(0, answer);
+    FServer.Offer("123", "7.012");
     FServer.AddAccount({"demo", "demo", QString("2"), QString("1")});
     FServer.SetPackageFolder(FEnv.File("server"));
     FServer.Start();

@@ -193,6 +193,14 @@ void TTestUpdateServer::SetCheckAnswer(int edition, const TCheckAnswer& answer) 
   FCheckAnswers.insert(edition, answer);
 }
 
+void TTestUpdateServer::Offer(const QString& package, const QString& metadata, const QString& message) {
+  TCheckAnswer answer;
+  answer.CurrentVer3 = package;
+  answer.MetadataVer3 = metadata;
+  if (!message.isNull()) answer.Message = message;
+  SetCheckAnswer(0, answer);
+}
+
 void TTestUpdateServer::AddAccount(const TLoginAccount& account) {
   std::lock_guard lock(FMutex);
   FAccounts.append(account);

@@ -52,6 +52,9 @@ public:
   void SetChannel(const QString& channel); // default "hvrelease"
   QString Channel() const;
   void SetCheckAnswer(int edition, const TCheckAnswer& answer);
+  // Edition 0's answer offering package Package at metadata version Metadata ("7.010"), with
+  // the server's Message when one is given; everything else as TCheckAnswer has it.
+  void Offer(const QString& package, const QString& metadata, const QString& message = QString());
   void AddAccount(const TLoginAccount& account);
   void ClearAccounts();
   void SetReportAnswer(const TReportAnswer& answer);
