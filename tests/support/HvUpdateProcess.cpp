@@ -1,5 +1,7 @@
 #include "HvUpdateProcess.h"
+#include "FirebirdGuard.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,10 +12,18 @@ THvUpdateRun RunHvUpdate(const QStringList& args) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove("NO_COLOR");
+  // A child of a test that runs with the exit leak scan must not attach either.
+  const bool guarded = !FirebirdTestsAllowed();
+  const QString loaderLog = QDir::tempPath() + QStringLiteral("/hv-loaded-%1").arg(QCoreApplication::applicationPid());
+  if (guarded) {
+    env.insert("LD_DEBUG", "files");
+    env.insert("LD_DEBUG_OUTPUT", loaderLog);
+  }
   p.setProcessEnvironment(env);
   QElapsedTimer timer;
   timer.start();
   p.start(HV_UPDATE_EXE, args);
+  const qint64 pid = p.processId();
   p.closeWriteChannel();
   EXPECT_TRUE(p.waitForFinished(60000)) << "hvupdate did not end";
   THvUpdateRun run;
@@ -21,6 +31,8 @@ THvUpdateRun RunHvUpdate(const QStringList& args) {
   run.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   run.Out = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
   run.Err = QString::fromUtf8(p.readAllStandardError());
+  if (guarded && ChildLoadedClientLibrary(loaderLog, pid))
+    ADD_FAILURE() << "hvupdate " << args.join(' ').toStdString() << ": " << FirebirdMisplacedMessage().toStdString();
   return run;
 }
 

@@ -1,4 +1,5 @@
 #include "TTestDatabase.h"
+#include "FirebirdGuard.h"
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbClientLibrary.h"
 #include "database/fb/TFbDatabase.h"
@@ -59,6 +60,10 @@ TFbTestCredentials FbTestCredentials() {
 }
 
 TTestDatabase::TTestDatabase(bool applyFixture) {
+  if (!FirebirdTestsAllowed()) {
+    FProblem = FirebirdMisplacedMessage();  // before anything loads the client library
+    return;
+  }
   FCredentials = FbTestCredentials();
   if (!FCredentials.Problem.isEmpty()) {
     FProblem = FCredentials.Problem;
