@@ -393,6 +393,7 @@ inline constexpr const char* CliUpdateHelp =
 inline constexpr const char* CliOptionAttended = "ask as \"Run update with confirmations\" does (warning, backup, cycle)";
 inline constexpr const char* CliOptionUser = "the web site's user name (with --password-file)";
 inline constexpr const char* CliOptionPasswordFile = "file whose first line is the web site's password";
+inline constexpr const char* CliOptionSettingPasswordFile = "file whose first line is the password to store";
 inline constexpr const char* CliUserNeedsPasswordFile = "--user and --password-file go together.";
 inline constexpr const char* CliPasswordFileFmt = "Cannot read the password file \"%s\": %s";
 inline constexpr const char* CliLoginRefused = "The web site refused the login.";
@@ -610,6 +611,12 @@ inline constexpr const char* PropertiesGroupFirebird = "Firebird/Interbase";
 inline constexpr const char* PropertiesGroupHalvera = "Halvera";
 inline constexpr const char* PropertiesURL = "URL:";
 inline constexpr const char* PropertiesDownloadLink = "Download link:";
+inline constexpr const char* PropertiesProxy = "Proxy:";
+inline constexpr const char* PropertiesProxyPassword = "Proxy password:";
+inline constexpr const char* PropertiesProxyPlaceholder = "from the environment (https_proxy), or none";
+inline constexpr const char* PropertiesProxyHint =
+    "The proxy to the update server, such as http://user@proxy.example:3128/; \"none\" goes direct; empty follows "
+    "https_proxy, http_proxy, all_proxy and no_proxy";
 inline constexpr const char* PropertiesCheckEmpty = "Check for empty files in archive";
 inline constexpr const char* PropertiesUseGbak = "Use GBAK for backup/restore";
 inline constexpr const char* PropertiesFBPath = "Path to firebird installation folder:";
@@ -654,12 +661,17 @@ inline constexpr const char* RegistryCannotWriteFmt = "Cannot write the registry
 inline constexpr const char* RegistryReadOnlyStore = "the store was opened for reading only";
 inline constexpr const char* CliConfigSummary = "Show the settings, change one, or test the database login";
 inline constexpr const char* CliConfigHelp =
-    "hvupdate config              prints the settings in effect (the password as ***)\n"
+    "hvupdate config              prints the settings in effect (the passwords as ***)\n"
     "hvupdate config set KEY VALUE  writes one setting, as the settings dialog writes the file\n"
+    "hvupdate config set PASSWORDKEY [--password-file F]  writes a password (hv/medical/password,\n"
+    "                             internet/proxypassword) from the file's first line, else from\n"
+    "                             standard input (not echoed on a terminal); never as an argument\n"
     "hvupdate config test         tests the database login with the settings\n"
     "KEY is a setting's path as the file holds it (for example internet/server or hv/medical/path;\n"
-    "the leading \"configuration/\" may be given). The password is stored scrambled, the server\n"
-    "address with a trailing \"/\". A missing settings file is created with defaults first.";
+    "the leading \"configuration/\" may be given). Passwords are stored scrambled, the server\n"
+    "address with a trailing \"/\". internet/proxy is the proxy to the update server\n"
+    "(http://user@proxy.example:3128/), \"none\" to go direct, or empty to follow https_proxy,\n"
+    "http_proxy, all_proxy and no_proxy. A missing settings file is created with defaults first.";
 inline constexpr const char* CliConfigUnknownKeyFmt = "Unknown setting \"%s\". Settings: %s";
 inline constexpr const char* CliConfigUnknownActionFmt = "Unknown config action \"%s\" (set or test).";
 inline constexpr const char* CliConfigSetUsage = "config set needs a KEY and a VALUE.";
@@ -686,5 +698,28 @@ inline constexpr const char* ChecksumInvalidFmt = "The checksum the update serve
 inline constexpr const char* CliTransferFmt = "%s: %s of %s, %s/s, %s left";
 inline constexpr const char* CliTransferUnknownFmt = "%s: %s, %s/s";
 inline constexpr const char* CliTransferDoneFmt = "%s: %s in %s, %s/s";
+
+// The proxy to the update server (the setting, else the environment as curl reads it)
+inline constexpr const char* ProxySourceSetting = "the setting internet/proxy";
+inline constexpr const char* ProxySourceEnvironmentFmt = "the environment variable %s";
+inline constexpr const char* ProxyInvalidFmt = "The proxy address \"%s\" is not a valid proxy address.";
+inline constexpr const char* ProxySchemeUnsupportedFmt =
+    "The proxy scheme \"%s\" of \"%s\" is not supported; use http, socks5 or socks5h.";
+// (proxy address, where it came from)
+inline constexpr const char* ProxyNameFmt = "the proxy %s (from %s)";
+inline constexpr const char* ProxyLoginMissingFmt =
+    "The connection was refused by %s: it asks for a login (HTTP status 407 Proxy Authentication Required). Give the "
+    "proxy's user name in its address and its password in the settings.";
+inline constexpr const char* ProxyLoginRefusedFmt =
+    "The connection was refused by %s: it did not accept the user name and password (HTTP status %d).";
+inline constexpr const char* ProxyUnreachableFmt = "The update server could not be reached through %s: %s";
+inline constexpr const char* CheckingServerViaProxyFmt = "Checking web server \"%s\" for updates through %s";
+inline constexpr const char* CliConfigProxyPasswordInAddress =
+    "The proxy's password is not taken in its address on the command line; set internet/proxypassword with "
+    "--password-file FILE or from standard input.";
+inline constexpr const char* CliConfigPasswordArgument =
+    "A password is not taken as an argument: every user could read it in the process list. Give it with "
+    "--password-file FILE, or leave the value out to type it (or pipe it) on standard input.";
+inline constexpr const char* CliConfigPasswordPrompt = "Password for %s: ";
 
 }  // namespace Msg

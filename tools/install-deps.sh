@@ -15,6 +15,8 @@ PACKAGES=(
   file lintian desktop-file-utils man-db systemd
   # the benchmarks against the standard tools
   curl
+  # a real proxy for the tests of the way to the update server through one
+  tinyproxy
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -E "$@"; fi; }

@@ -6,6 +6,7 @@
 #include "config/LoadSettings.h"
 #include "database/DatabaseProbe.h"
 #include "libs/Format.h"
+#include "libs/THttpClient.h"
 #include "packages/PackageCache.h"
 #include "packages/PackageDownload.h"
 #include "packages/PackageFiles.h"
@@ -39,6 +40,7 @@ void TUpdater::TakeSettings(const TLoadedSettings& settings) {
   FUseGbak = settings.UseGbak;
   FSkipNonExistingScriptCommands = settings.SkipNonExistingScriptCommands;
   FCheckEmptyFiles = settings.CheckEmptyFiles;
+  THttpClient::SetProxySetting(settings.Proxy);
 }
 
 // --- database probe

@@ -68,7 +68,13 @@ const std::vector<TCliVerb>& CliVerbs() {
        RunPlanVerb},
       {"reset-package", Msg::CliResetPackageSummary, Msg::CliResetPackageHelp, {kYesOnly, kHelp}, RunResetPackageVerb,
        "N"},
-      {"config", Msg::CliConfigSummary, Msg::CliConfigHelp, {kHelp}, RunConfigVerb, nullptr, true},
+      {"config",
+       Msg::CliConfigSummary,
+       Msg::CliConfigHelp,
+       {{"--password-file", "F", Msg::CliOptionSettingPasswordFile}, kHelp},
+       RunConfigVerb,
+       nullptr,
+       true},
   };
   return verbs;
 }

@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "app/TUpdater.h"
 #include "cli/CommandLine.h"
+#include "cli/PasswordInput.h"
 #include "cli/TConsoleView.h"
 #include "cli/VerbRunner.h"
 #include "libs/Exception.h"
@@ -11,15 +12,6 @@
 #include <QFile>
 
 namespace {
-
-// The first line of the password file, without its line break.
-QString ReadPasswordFile(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) throw Exception(Format(Msg::CliPasswordFileFmt, {fileName, file.errorString()}));
-  QByteArray line = file.readLine();
-  while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-  return QString::fromUtf8(line);
-}
 
 // --user with --password-file answer the login dialog.
 void SetLogin(const TInvocation& invocation, TConsoleView& view) {

@@ -83,6 +83,8 @@ void LoadSettings(TXMLConfig& srvConfig, TLoadedSettings& settings, TFbDatabase&
   const QString download = srvConfig.ReadString(Internet, "download", QString());
   settings.CheckURL = MakeCheckURL(settings.ServerURL, download);
   settings.DownloadURL = MakeDownloadURL(settings.ServerURL, download);
+  settings.Proxy.Setting = srvConfig.ReadString(Internet, "proxy", QString());
+  settings.Proxy.Password = ScramblePasswordText(srvConfig.ReadString(Internet, "proxypassword", QString()));
 
   settings.FirebirdFolder = srvConfig.ReadString(Firebird, "firebird", QString());
   settings.UseGbak = srvConfig.ReadBool(Firebird, "usegbak", false);

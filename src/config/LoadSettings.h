@@ -1,5 +1,6 @@
 #pragma once
 #include "config/TDBParameters.h"
+#include "libs/ProxyChoice.h"
 #include "libs/TRunLog.h"
 
 #include <QString>
@@ -18,6 +19,7 @@ struct TLoadedSettings {
   bool UseGbak = false;
   bool SkipNonExistingScriptCommands = false;
   bool CheckEmptyFiles = false;
+  TProxySetting Proxy;  // the way to the update server
 };
 
 // Reads the settings file into Settings, creating it with defaults when it is missing or a

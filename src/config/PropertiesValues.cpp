@@ -9,6 +9,7 @@
 #include "libs/AESCryptographic.h"
 #include "libs/Exception.h"
 #include "libs/Format.h"
+#include "libs/ProxyChoice.h"
 #include "libs/Utilities.h"
 #include "platform/ShellFolders.h"
 
@@ -47,6 +48,8 @@ TPropertiesValues ReadPropertiesValues(const QString& fileName) {
     srvConfig.Load(false);
     v.URL = srvConfig.ReadString(Internet, "server", QString::fromLatin1(Msg::DefaultUpdateServer));
     v.DownloadPath = srvConfig.ReadString(Internet, "download", QString::fromLatin1(Msg::DefaultDownloadName));
+    v.Proxy = srvConfig.ReadString(Internet, "proxy", QString());
+    v.ProxyPassword = ScramblePasswordText(srvConfig.ReadString(Internet, "proxypassword", QString()));
     v.FBPath = srvConfig.ReadString(Firebird, "firebird", QString());
     v.UseGbak = srvConfig.ReadBool(Firebird, "usegbak", false);
     v.CheckEmpty = srvConfig.ReadBool(Other, "checkemptyfiles", false);
@@ -68,6 +71,13 @@ TPropertiesValues ReadPropertiesValues(const QString& fileName) {
 void SavePropertiesValues(const QString& fileName, const TPropertiesValues& v) {
   bool fits = true;
   const QString scrambled = ScramblePasswordText(v.Password, &fits);
+  if (!fits) throw Exception(QString::fromUtf8(Msg::PasswordNotWindows1252));
+  const QString proxy = ProxyAddressWithoutPassword(v.Proxy.trimmed());
+  const QString proxyPassword = ProxyAddressPassword(v.Proxy.trimmed()).isEmpty() ? v.ProxyPassword
+                                                                                  : ProxyAddressPassword(v.Proxy.trimmed());
+  if (!proxy.isEmpty() && proxy.compare(QLatin1String(kProxyNone), Qt::CaseInsensitive) != 0)
+    ParseProxyAddress(proxy);  // raises: the dialog stays open
+  const QString proxyScrambled = ScramblePasswordText(proxyPassword, &fits);
   if (!fits) throw Exception(QString::fromUtf8(Msg::PasswordNotWindows1252));
 
   const qsizetype colon = v.DBPath.indexOf(QLatin1Char(':'));
@@ -95,6 +105,9 @@ void SavePropertiesValues(const QString& fileName, const TPropertiesValues& v) {
     srvConfig.WriteInteger(Medical, "dialect", v.Dialect);
     srvConfig.WriteString(Medical, "library", v.LibraryName);
     srvConfig.WriteBool(Other, "checkemptyfiles", v.CheckEmpty);
+    // Without a proxy the file stays as files without one always were.
+    if (!proxy.isEmpty()) srvConfig.WriteString(Internet, "proxy", proxy);
+    if (!proxyPassword.isEmpty()) srvConfig.WriteString(Internet, "proxypassword", proxyScrambled);
     saved = srvConfig.Save(false);
   } catch (...) {
     srvConfig.EndWrite();

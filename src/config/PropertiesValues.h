@@ -8,6 +8,8 @@
 struct TPropertiesValues {
   QString URL;
   QString DownloadPath;
+  QString Proxy;          // the proxy to the update server: an address, "none", or "" (environment)
+  QString ProxyPassword;  // plain
   QString FBPath;
   bool UseGbak = false;
   bool CheckEmpty = false;
@@ -33,7 +35,8 @@ TPropertiesValues ReadPropertiesValues(const QString& fileName);
 // Writes exactly the dialog's keys, in their fixed order, into a new document saved over
 // FileName (owner-only, replaced in one step). Raises "Can not save changes..." when the file
 // cannot be written (the old file stays as it was), and refuses a password that the file's
-// code page cannot hold.
+// code page cannot hold and a proxy address no request could use. A password written in the
+// proxy address is stored as the proxy's password, the address without it.
 void SavePropertiesValues(const QString& fileName, const TPropertiesValues& values);
 
 // The grey info line: database name, dialect, character set and client library.

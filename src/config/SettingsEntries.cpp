@@ -6,6 +6,7 @@
 #include "libs/AESCryptographic.h"
 #include "libs/Exception.h"
 #include "libs/Format.h"
+#include "libs/ProxyChoice.h"
 #include "libs/Utilities.h"
 #include "platform/TIniFile.h"
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-enum class TKind { Text, Boolean, Integer, Password, URL };
+enum class TKind { Text, Boolean, Integer, Password, URL, Proxy };
 
 struct TKey {
   const char* Section;
@@ -39,6 +40,8 @@ constexpr TKey kKeys[] = {
     {SettingsKeys::Medical, "charset", TKind::Text, "NONE"},
     {SettingsKeys::Medical, "dialect", TKind::Integer, "1"},
     {SettingsKeys::Medical, "library", TKind::Text, "gds32.dll"},
+    {SettingsKeys::Internet, "proxy", TKind::Proxy, ""},
+    {SettingsKeys::Internet, "proxypassword", TKind::Password, ""},
 };
 
 const QString kRoot = QStringLiteral("configuration/");
@@ -85,6 +88,13 @@ QString StoredText(const TKey& key, const QString& value) {
       if (!TryParseInteger(value, number)) throw Exception(Format(Msg::CliConfigNotIntegerFmt, {value, full}));
       return QString::number(number);
     }
+    case TKind::Proxy: {
+      const QString address = value.trimmed();
+      if (address.isEmpty() || address.compare(QLatin1String(kProxyNone), Qt::CaseInsensitive) == 0) return address;
+      if (!ProxyAddressPassword(address).isEmpty()) throw Exception(QString::fromUtf8(Msg::CliConfigProxyPasswordInAddress));
+      ParseProxyAddress(address);  // raises for what no request could use
+      return address;
+    }
     case TKind::Text: break;
   }
   return value;
@@ -98,6 +108,11 @@ QStringList SettingsKeyNames() {
   return names;
 }
 
+bool IsSecretSettingsKey(const QString& name) {
+  const TKey* key = FindKey(name);
+  return key && key->Kind == TKind::Password;
+}
+
 QList<TSettingsEntry> ReadSettingsEntries(const QString& fileName) {
   TXMLConfig config(fileName);
   LoadOrCreate(config);
@@ -106,7 +121,8 @@ QList<TSettingsEntry> ReadSettingsEntries(const QString& fileName) {
     const QVariant stored = config.ReadValue(QString::fromLatin1(key.Section), QString::fromLatin1(key.Name));
     TSettingsEntry entry{KeyName(key), QString::fromLatin1(key.Default), !stored.isNull()};
     if (entry.Stored) entry.Value = stored.toString();
-    if (key.Kind == TKind::Password) entry.Value = ScramblePasswordText(entry.Value);
+    entry.Secret = key.Kind == TKind::Password;
+    if (entry.Secret) entry.Value = ScramblePasswordText(entry.Value);
     entries << entry;
   }
   return entries;

@@ -69,6 +69,10 @@ void TfrmProperties::SetUpTexts() {
   u.gbHalvera->setTitle(Msg::PropertiesGroupHalvera);
   u.lURL->setText(Msg::PropertiesURL);
   u.lDownloadPath->setText(Msg::PropertiesDownloadLink);
+  u.lProxy->setText(Msg::PropertiesProxy);
+  u.eProxy->setPlaceholderText(Msg::PropertiesProxyPlaceholder);
+  u.eProxy->setToolTip(Msg::PropertiesProxyHint);
+  u.lProxyPassword->setText(Msg::PropertiesProxyPassword);
   u.cbEmpty->setText(Msg::PropertiesCheckEmpty);
   u.cbUseGbak->setText(Msg::PropertiesUseGbak);
   u.lFBPath->setText(Msg::PropertiesFBPath);
@@ -79,7 +83,7 @@ void TfrmProperties::SetUpTexts() {
   u.lPassword->setText(Msg::PropertiesPassword);
   u.btnOk->setText(Msg::PropertiesOK);
   u.btnCancel->setText(Msg::PropertiesCancel);
-  for (QLabel* label : {u.lURL, u.lDownloadPath, u.lFBPath, u.lHVDBFolder, u.lDBPath, u.lUser, u.lPassword})
+  for (QLabel* label : {u.lURL, u.lDownloadPath, u.lProxy, u.lProxyPassword, u.lFBPath, u.lHVDBFolder, u.lDBPath, u.lUser, u.lPassword})
     label->setMinimumWidth(70);
   u.eURL->setMinimumWidth(280);
   // The advanced values in grey; a double-click opens their dialog.
@@ -130,6 +134,8 @@ void TfrmProperties::FormCreate() {
   auto& u = *FUi;
   u.eURL->setText(v.URL);
   u.eDownloadPath->setText(v.DownloadPath);
+  u.eProxy->setText(v.Proxy);
+  u.eProxyPassword->setText(v.ProxyPassword);
   u.eFBPath->setText(v.FBPath);
   u.cbUseGbak->setChecked(v.UseGbak);
   u.cbEmpty->setChecked(v.CheckEmpty);
@@ -151,6 +157,8 @@ TPropertiesValues TfrmProperties::Values() const {
   TPropertiesValues v;
   v.URL = u.eURL->text();
   v.DownloadPath = u.eDownloadPath->text();
+  v.Proxy = u.eProxy->text();
+  v.ProxyPassword = u.eProxyPassword->text();
   v.FBPath = u.eFBPath->text();
   v.UseGbak = u.cbUseGbak->isChecked();
   v.CheckEmpty = u.cbEmpty->isChecked();

@@ -7,8 +7,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QAuthenticator>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTcpSocket>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTimer>
@@ -19,6 +22,12 @@
 namespace {
 
 int GDefaultStallTimeout = 60000;
+TProxySetting GProxySetting;
+
+QString ProxyName(const TProxyChoice& choice) {
+  return Format(Msg::ProxyNameFmt, {choice.Address.Display(), choice.Source});
+}
+
 
 // Qt's OpenSSL backend looks up the system's authorities itself and ignores OpenSSL's
 // SSL_CERT_FILE and SSL_CERT_DIR. Authorities named there are trusted in addition to the
@@ -57,6 +66,38 @@ QString Sentence(QString text) {
   return text;
 }
 
+// Failures that, with a proxy in the way, are the proxy's: Qt connects to the proxy, and
+// reports some refusals of a tunnel as a broken connection.
+bool IsProxyFailure(QNetworkReply::NetworkError error) {
+  return (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError) ||
+         error == QNetworkReply::UnknownNetworkError || error == QNetworkReply::HostNotFoundError ||
+         error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::RemoteHostClosedError;
+}
+
+// Asks an HTTP proxy for a tunnel to Target with the address's login and returns the status
+// it answers; -1 when it cannot be reached (Cause then says why). Only for diagnosing a failed
+// request: a few seconds at most.
+int ProbeHttpProxy(const TProxyAddress& proxy, const QUrl& target, QString& cause) {
+  if (proxy.Scheme != QLatin1String("http")) return 0;
+  constexpr int kWait = 5000;
+  QTcpSocket socket;
+  socket.connectToHost(proxy.Host, quint16(proxy.Port));
+  if (!socket.waitForConnected(kWait)) {
+    cause = Sentence(socket.errorString());
+    return -1;
+  }
+  const QByteArray where = target.host(QUrl::FullyEncoded).toUtf8() + ':' +
+                           QByteArray::number(target.port(target.scheme() == QLatin1String("https") ? 443 : 80));
+  QByteArray request = "CONNECT " + where + " HTTP/1.1\r\nHost: " + where + "\r\n";
+  if (!proxy.User.isEmpty())
+    request += "Proxy-Authorization: Basic " + (proxy.User + QLatin1Char(':') + proxy.Password).toUtf8().toBase64() + "\r\n";
+  socket.write(request + "\r\n");
+  QByteArray line;
+  while (!line.contains('\n') && socket.waitForReadyRead(kWait)) line += socket.readAll();
+  const QList<QByteArray> words = line.left(line.indexOf('\n')).split(' ');
+  return words.size() >= 2 && words[0].startsWith("HTTP/") ? words[1].toInt() : 0;
+}
+
 QString StallText(int milliseconds) {
   if (milliseconds % 1000 == 0) return Format(Msg::HttpStalledFmt, {milliseconds / 1000});
   return Format(Msg::HttpStalledMsFmt, {milliseconds});
@@ -87,6 +128,15 @@ THttpClient::~THttpClient() = default;
 int THttpClient::DefaultStallTimeout() { return GDefaultStallTimeout; }
 
 void THttpClient::SetDefaultStallTimeout(int milliseconds) { GDefaultStallTimeout = milliseconds; }
+
+const TProxySetting& THttpClient::ProxySetting() { return GProxySetting; }
+
+void THttpClient::SetProxySetting(const TProxySetting& setting) { GProxySetting = setting; }
+
+QString THttpClient::ProxyNameFor(const QString& url) {
+  const TProxyChoice choice = ChooseProxy(QUrl(url.trimmed()), GProxySetting);
+  return choice.Direct ? QString() : ProxyName(choice);
+}
 
 void THttpClient::Fail(const QString& url, const QString& cause, int status, bool transient) {
   throw EHttpError(cause.isEmpty() ? Format(Msg::DownloadErrorFmt, {url}) : Format(Msg::DownloadErrorCauseFmt, {url, cause}),
@@ -136,6 +186,22 @@ void THttpClient::GetToFile(const QString& url, const QString& fileName, const T
 void THttpClient::Stream(const QString& url, const THeaders& headers, const THeadCheck& head, const TSink& sink,
                          const TProgress& progress) {
   const QUrl address = CheckedUrl(url);
+  TProxyChoice proxy;
+  try {
+    proxy = ChooseProxy(address, GProxySetting);
+  } catch (const Exception& e) {
+    Fail(url, e.Message());
+  }
+  FManager->setProxy(proxy.Proxy());
+  // Qt asks here when the proxy wants a login it has not got or refused the one it had.
+  bool proxyLoginRefused = false;
+  const QMetaObject::Connection loginAsked = QObject::connect(
+      FManager.get(), &QNetworkAccessManager::proxyAuthenticationRequired,
+      [&proxyLoginRefused](const QNetworkProxy&, QAuthenticator*) { proxyLoginRefused = true; });
+  struct TDisconnect {
+    QMetaObject::Connection Connection;
+    ~TDisconnect() { QObject::disconnect(Connection); }
+  } disconnectLater{loginAsked};
 
   QNetworkRequest request(address);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -223,6 +289,17 @@ void THttpClient::Stream(const QString& url, const THeaders& headers, const THea
   if (callbackError) std::rethrow_exception(callbackError);
   if (stalled) Fail(url, StallText(FStallTimeout), 0, true);
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!proxy.Direct && (IsProxyFailure(reply->error()) || status.toInt() == 407 || proxyLoginRefused)) {
+    // Qt reports a refused login of a tunnel as a broken connection: ask the proxy itself.
+    QString cause = Sentence(reply->errorString());
+    const int answer = status.toInt() == 407 || proxyLoginRefused ? 407 : ProbeHttpProxy(proxy.Address, address, cause);
+    // Some proxies (tinyproxy) refuse a wrong login of a tunnel with 401 instead of 407.
+    if (answer == 407 && proxy.Address.User.isEmpty())
+      Fail(url, Format(Msg::ProxyLoginMissingFmt, {ProxyName(proxy)}), answer, false);
+    if (answer == 407 || answer == 401)
+      Fail(url, Format(Msg::ProxyLoginRefusedFmt, {ProxyName(proxy), answer}), answer, false);
+    Fail(url, Format(Msg::ProxyUnreachableFmt, {ProxyName(proxy), cause}), 0, true);
+  }
   if (status.isValid() && !IsSuccessStatus(*reply)) {
     const int code = status.toInt();
     const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include "libs/ProxyChoice.h"
+
 #include <functional>
 #include <memory>
 
@@ -61,6 +63,14 @@ public:
   // The stall timeout new clients start with (60000 ms unless changed, e.g. by tests).
   static int DefaultStallTimeout();
   static void SetDefaultStallTimeout(int milliseconds);
+
+  // The proxy setting every request of the program follows (from the settings file; until it
+  // is read, the environment alone decides).
+  static const TProxySetting& ProxySetting();
+  static void SetProxySetting(const TProxySetting& setting);
+  // How a request to Url would leave: "" when direct, else the proxy's name as errors and the
+  // run log give it (never its password). Raises for a proxy address that cannot be used.
+  static QString ProxyNameFor(const QString& url);
 
 private:
   static QUrl CheckedUrl(const QString& url);

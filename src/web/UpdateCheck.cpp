@@ -6,6 +6,7 @@
 #include "config/VersionFile.h"
 #include "libs/Exception.h"
 #include "libs/Format.h"
+#include "libs/THttpClient.h"
 #include "libs/UpdaterVersion.h"
 #include "web/ServerAddresses.h"
 #include "web/ServerAnswers.h"
@@ -20,7 +21,14 @@ const QString kVersion = QStringLiteral("configuration/version");
 
 TServerOffer CheckForUpdates(TOperationHost& host, const QString& serverURL, const QString& checkURL,
                              const TInstalledVersion& installed) {
-  host.WriteLog(Format(Msg::CheckingServerFmt, {serverURL}));
+  QString proxy;
+  try {
+    proxy = THttpClient::ProxyNameFor(CheckAddress(checkURL, installed.Edition));
+  } catch (const Exception&) {
+    // An unusable proxy address: the request itself fails with that error.
+  }
+  host.WriteLog(proxy.isEmpty() ? Format(Msg::CheckingServerFmt, {serverURL})
+                                : Format(Msg::CheckingServerViaProxyFmt, {serverURL, proxy}));
   TXMLConfig wwwConfig;
   wwwConfig.SetPrompts(&host.Prompts());
   wwwConfig.SetFileName(CheckAddress(checkURL, installed.Edition));

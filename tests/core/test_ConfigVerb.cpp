@@ -50,6 +50,8 @@ TEST_F(ConfigVerbTest, ShowsTheSettingsInEffectWithThePasswordHidden) {
       "hv/medical/charset = NONE",
       "hv/medical/dialect = 3",
       "hv/medical/library = libfbclient.so.2",
+      "internet/proxy = ",
+      "internet/proxypassword = ",
   };
   QStringList out = run.Out;
   while (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
@@ -63,7 +65,9 @@ TEST_F(ConfigVerbTest, SetWritesOneKeyByTheDialogsRulesAndKeepsTheOthers) {
     QStringList Args;
     const char *Section, *Key, *Stored;
   } cases[] = {
-      {{"set", "hv/medical/password", "n3w&pass"}, "configuration/hv/medical", "password", nullptr},
+      {{"set", "internet/proxy", " http://alice@proxy.lan:3128/ "}, "configuration/internet", "proxy",
+       "http://alice@proxy.lan:3128/"},
+      {{"set", "internet/proxy", "none"}, "configuration/internet", "proxy", "none"},
       {{"set", "internet/server", "https://other.example"}, "configuration/internet", "server", "https://other.example/"},
       {{"set", "configuration/firebird/usegbak", "true"}, "configuration/firebird", "usegbak", "TRUE"},
       {{"set", "other/checkemptyfiles", "0"}, "configuration/other", "checkemptyfiles", "FALSE"},
@@ -79,9 +83,6 @@ TEST_F(ConfigVerbTest, SetWritesOneKeyByTheDialogsRulesAndKeepsTheOthers) {
       EXPECT_EQ(Stored(c.Section, c.Key), c.Stored);
     }
   }
-  // The password is scrambled on disk and reads back plain.
-  EXPECT_EQ(Stored("configuration/hv/medical", "password"), ScramblePasswordText("n3w&pass"));
-  EXPECT_FALSE(ReadFile(File()).contains("n3w"));
   // Every key not set keeps its text; the one the file lacked stays missing.
   EXPECT_EQ(Stored("configuration/hv", "commonfolder"), "/srv/hv/");
   EXPECT_EQ(Stored("configuration/hv/medical", "path"), "/srv/db");
@@ -102,7 +103,15 @@ TEST_F(ConfigVerbTest, BadInputChangesNothing) {
       {{"set", "internet/server"}, 2, "config set needs a KEY and a VALUE."},
       {{"set", "firebird/usegbak", "yes"}, 1, "\"yes\" is not a Boolean value (TRUE or FALSE) for configuration/firebird/usegbak."},
       {{"set", "hv/medical/dialect", "three"}, 1, "\"three\" is not a whole number for configuration/hv/medical/dialect."},
-      {{"set", "hv/medical/password", "пароль"}, 1, "The password holds characters outside the Windows-1252 code page"},
+      {{"set", "hv/medical/password", "n3w"}, 2, "A password is not taken as an argument: every user could read it"},
+      {{"set", "internet/proxypassword", "n3w"}, 2, "A password is not taken as an argument: every user could read it"},
+      {{"set", "internet/proxy", "http://alice:n3w@proxy.lan:3128"}, 1,
+       "The proxy's password is not taken in its address on the command line; set internet/proxypassword with "
+       "--password-file FILE or from standard input."},
+      {{"set", "internet/proxy", "ftp://proxy.lan"}, 1,
+       "The proxy scheme \"ftp\" of \"ftp://proxy.lan\" is not supported; use http, socks5 or socks5h."},
+      {{"set", "internet/server", "https://x.example/", "--password-file", "/dev/null"}, 2,
+       "Unknown option \"--password-file\" for config set internet/server."},
       {{"show"}, 2, "Unknown config action \"show\" (set or test)."},
       {{"test", "now"}, 2, "Unexpected argument \"now\"."},
   };
@@ -113,6 +122,40 @@ TEST_F(ConfigVerbTest, BadInputChangesNothing) {
     EXPECT_TRUE(run.Err.startsWith(c.Error)) << run.Err.toStdString();
     EXPECT_EQ(ReadFile(File()), before);
   }
+}
+
+// Passwords come from a file or standard input, are stored scrambled and are never shown.
+TEST_F(ConfigVerbTest, PasswordsComeFromAFileOrStandardInput) {
+  WriteFile(FEnv.File("proxy-password"), "pr0xy&pass\nsecond line\n");
+  struct TCase {
+    QStringList Args;
+    QByteArray Input;
+    const char *Section, *Key, *Plain;
+  } cases[] = {
+      {{"set", "hv/medical/password"}, "n3w&pass\n", "configuration/hv/medical", "password", "n3w&pass"},
+      {{"set", "internet/proxypassword", "--password-file", FEnv.File("proxy-password")}, {},
+       "configuration/internet", "proxypassword", "pr0xy&pass"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    const THvUpdateRun run = RunHvUpdate(QStringList{"config"} + c.Args, c.Input);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out.value(0), QString(c.Section) + "/" + c.Key + " written to " + File());
+    EXPECT_EQ(Stored(c.Section, c.Key), ScramblePasswordText(c.Plain));
+    EXPECT_FALSE(ReadFile(File()).contains(QByteArray(c.Plain).left(4)));
+  }
+  const THvUpdateRun shown = RunHvUpdate({"config"});
+  EXPECT_TRUE(shown.Out.contains("internet/proxypassword = ***")) << shown.Out.join('\n').toStdString();
+  EXPECT_FALSE(shown.Out.join('\n').contains("pr0xy")) << shown.Out.join('\n').toStdString();
+
+  // A password the file's code page cannot hold, and no password at all, change nothing.
+  const QByteArray before = ReadFile(File());
+  THvUpdateRun run = RunHvUpdate({"config", "set", "hv/medical/password"}, "пароль\n");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_TRUE(run.Err.startsWith("The password holds characters outside the Windows-1252 code page")) << run.Err.toStdString();
+  run = RunHvUpdate({"config", "set", "internet/proxypassword"});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(ReadFile(File()), before);
 }
 
 TEST_F(ConfigVerbTest, AMissingFileIsCreatedWithDefaultsBeforeTheChange) {

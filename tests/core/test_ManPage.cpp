@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST(ManPage, ShowsEveryVerbOptionAndExitCodeOfTheHelp) {
     GTEST_SKIP() << "groff is not installed";
   }
   const QString page = FilledPage();
-  EXPECT_FALSE(page.contains(QLatin1Char('@'))) << "a placeholder is left";
+  EXPECT_FALSE(page.contains(QRegularExpression(QStringLiteral("@[A-Z_]+@")))) << "a placeholder is left";
   QString warnings;
   const QString text = Render(page, warnings);
   EXPECT_TRUE(warnings.isEmpty()) << warnings.toStdString();

@@ -191,6 +191,33 @@ TEST_F(PropertiesValuesTest, SavedValuesFollowTheDialogsRules) {
   EXPECT_EQ(saved.ReadString("configuration/hv/medical", "path", ""), "/srv/db/");
 }
 
+// A password typed into the proxy's address goes to its own key, scrambled; the address is
+// kept without it and both read back as the dialog shows them. No proxy: no proxy keys.
+TEST_F(PropertiesValuesTest, TheProxyIsSavedWithItsPasswordScrambledApart) {
+  TPropertiesValues v = SampleValues();
+  v.Proxy = " http://alice:pr0xy%26pass@proxy.lan:3128/ ";
+  SavePropertiesValues(FileName(), v);
+  TXMLConfig saved(FileName());
+  ASSERT_TRUE(saved.Load(false));
+  EXPECT_EQ(saved.ReadString("configuration/internet", "proxy", ""), "http://alice@proxy.lan:3128/");
+  EXPECT_EQ(saved.ReadString("configuration/internet", "proxypassword", ""), ScramblePasswordText("pr0xy&pass"));
+  EXPECT_FALSE(ReadFile(FileName()).contains("pr0xy"));
+  const TPropertiesValues read = ReadPropertiesValues(FileName());
+  EXPECT_EQ(read.Proxy, "http://alice@proxy.lan:3128/");
+  EXPECT_EQ(read.ProxyPassword, "pr0xy&pass");
+
+  // An address no request could use keeps the dialog open and the file as it was.
+  const QByteArray before = ReadFile(FileName());
+  v.Proxy = "https://proxy.lan";
+  EXPECT_EQ(FailureOf([&] { SavePropertiesValues(FileName(), v); }),
+            "The proxy scheme \"https\" of \"https://proxy.lan\" is not supported; use http, socks5 or socks5h.");
+  EXPECT_EQ(ReadFile(FileName()), before);
+
+  v.Proxy.clear();
+  SavePropertiesValues(FileName(), v);
+  EXPECT_FALSE(ReadFile(FileName()).contains("proxy"));
+}
+
 TEST_F(PropertiesValuesTest, APasswordTheFileCannotHoldIsRefusedAndNothingIsWritten) {
   SavePropertiesValues(FileName(), SampleValues());
   const QByteArray before = ReadFile(FileName());

@@ -2,7 +2,9 @@
 // a real test database: the exit codes and what the run leaves behind.
 #include "HvUpdateProcess.h"
 #include "PackageArchives.h"
+#include "ScopedEnv.h"
 #include "SettingsFiles.h"
+#include "TTestProxy.h"
 #include "TTestDatabase.h"
 #include "TTestUpdateServer.h"
 #include "TempDir.h"
@@ -66,6 +68,45 @@ TEST_F(HvUpdateUpdateTest, InstallsWithTheGivenLoginAndExits0) {
     EXPECT_EQ(run.Out.filter(done).size(), 1) << n << "\n" << out.toStdString();
   }
   EXPECT_EQ(LastRunLogFile(FEnv.UpdaterDataFolder()), logLines.mid(0, LastRunLogFile(FEnv.UpdaterDataFolder()).size()));
+}
+
+// The proxy of the settings (with its login; its password given on standard input) carries the
+// whole run: the check, the login, the downloads (one broken off and continued with a range)
+// and the report. The environment's proxy, which leads nowhere, is not taken.
+TEST_F(HvUpdateUpdateTest, TheWholeRunGoesThroughTheProxyOfTheSettings) {
+  TTestProxy proxy(FEnv.File("proxy"), "alice", "s3cret");
+  ASSERT_TRUE(proxy.Problem().isEmpty()) << proxy.Problem().toStdString();
+  const QString address = "http://alice@127.0.0.1:" + QString::number(proxy.Port()) + "/";
+  ASSERT_EQ(RunHvUpdate({"config", "set", "internet/proxy", address}).ExitCode, 0);
+  const THvUpdateRun set = RunHvUpdate({"config", "set", "internet/proxypassword"}, "s3cret\n");
+  ASSERT_EQ(set.ExitCode, 0) << set.Err.toStdString();
+  const TScopedEnv nowhere("http_proxy", "http://127.0.0.1:9");
+  TFault fault = TFault::Break(200);
+  fault.Times = 1;
+  FServer.SetFault("/hvrelease/kq4_mvt/hvpack_121.zip", fault);
+
+  const THvUpdateRun run = RunHvUpdate(QStringList{"update"} + Credentials());
+  EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString() << run.Out.join('\n').toStdString();
+  EXPECT_EQ(Db().RecordedPackageNumber(), 122);
+  const QString out = run.Out.join('\n');
+  EXPECT_TRUE(out.contains("Checking web server \"" + FServer.BaseURL() + "\" for updates through the proxy http://alice@127.0.0.1:" +
+                           QString::number(proxy.Port()) + " (from the setting internet/proxy)"))
+      << out.toStdString();
+  EXPECT_FALSE(out.contains("s3cret") || run.Err.contains("s3cret"));
+
+  QSet<QByteArray> kinds, origins;
+  for (const TRecordedRequest& r : FServer.Requests()) {
+    kinds << r.Path.mid(r.Path.lastIndexOf('.'));
+    origins << r.RemoteAddress;
+  }
+  EXPECT_EQ(kinds, (QSet<QByteArray>{".aspx", ".zip", ".sha256"}));
+  EXPECT_EQ(FServer.RequestsTo("/authuser.aspx").size(), 1);
+  EXPECT_EQ(FServer.RequestsTo("/updateclientversion.aspx").size(), 1);
+  EXPECT_EQ(origins, QSet<QByteArray>{TTestProxy::OutgoingAddress}) << "a request went past the proxy";
+  const auto zips = FServer.RequestsTo("/hvrelease/kq4_mvt/hvpack_121.zip");
+  ASSERT_GE(zips.size(), 2);
+  EXPECT_TRUE(zips.last().Header("Range").startsWith("bytes=")) << zips.last().Header("Range").toStdString();
+  EXPECT_EQ(zips.last().Status, 206);
 }
 
 TEST_F(HvUpdateUpdateTest, LoginProblemsFailWithExit1BeforeAnyDownload) {

@@ -54,7 +54,7 @@ TEST_F(SettingsConnectionTest, ConfigTestReportsTheLoginOfTheStoredSettings) {
   EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
   EXPECT_TRUE(run.Out.value(0).startsWith("Successfully connected to 127.0.0.1:")) << run.Out.join('\n').toStdString();
 
-  run = RunHvUpdate({"config", "set", "hv/medical/password", "wrong"});
+  run = RunHvUpdate({"config", "set", "hv/medical/password"}, "wrong\n");
   ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
   run = RunHvUpdate({"config", "test"});
   EXPECT_EQ(run.ExitCode, 1);

@@ -56,6 +56,10 @@ TEST_F(SettingsDialogTest, ShowsTheStoredSettingsWithItsTextsAndHiddenRows) {
   EXPECT_EQ(Edit(form, "ePassword")->text(), "masterkey");
   EXPECT_EQ(Edit(form, "ePassword")->echoMode(), QLineEdit::Password);
   EXPECT_EQ(Edit(form, "eHVDBFolder")->text(), "/srv/hv/");
+  // No proxy set: the environment decides, as the empty field says.
+  EXPECT_EQ(Edit(form, "eProxy")->text(), "");
+  EXPECT_EQ(Edit(form, "eProxy")->placeholderText(), "from the environment (https_proxy), or none");
+  EXPECT_EQ(Edit(form, "eProxyPassword")->echoMode(), QLineEdit::Password);
   EXPECT_EQ(form.findChild<QLabel*>("lInfo")->text(), "medical.fdb (Dialect 3, charset NONE); Library: libfbclient.so.2");
   // The Firebird folder and GBAK switch are carried through but not shown; the common
   // folder only when the opener asks for it.

@@ -8,7 +8,9 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-THvUpdateRun RunHvUpdate(const QStringList& args) {
+THvUpdateRun RunHvUpdate(const QStringList& args) { return RunHvUpdate(args, QByteArray()); }
+
+THvUpdateRun RunHvUpdate(const QStringList& args, const QByteArray& input) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove("NO_COLOR");
@@ -24,6 +26,7 @@ THvUpdateRun RunHvUpdate(const QStringList& args) {
   timer.start();
   p.start(HV_UPDATE_EXE, args);
   const qint64 pid = p.processId();
+  if (!input.isEmpty()) p.write(input);
   p.closeWriteChannel();
   EXPECT_TRUE(p.waitForFinished(60000)) << "hvupdate did not end";
   THvUpdateRun run;

@@ -13,5 +13,7 @@ struct THvUpdateRun {
 // Runs hvupdate with Args, standard input closed, in the test's environment (colours allowed
 // by the environment; standard output is no terminal).
 THvUpdateRun RunHvUpdate(const QStringList& args);
+// The same with Input on its standard input, which then ends.
+THvUpdateRun RunHvUpdate(const QStringList& args, const QByteArray& input);
 // The lines of the newest run-log file below UpdaterDataFolder; empty when there is none.
 QStringList LastRunLogFile(const QString& updaterDataFolder);

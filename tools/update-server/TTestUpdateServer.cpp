@@ -305,6 +305,7 @@ void TTestUpdateServer::Handle(const httplib::Request& req, httplib::Response& r
   TRecordedRequest record;
   record.Method = QByteArray::fromStdString(req.method);
   record.Path = QByteArray::fromStdString(req.path);
+  record.RemoteAddress = QByteArray::fromStdString(req.remote_addr);
   const std::size_t mark = req.target.find('?');
   if (mark != std::string::npos) record.RawQuery = QByteArray::fromStdString(req.target.substr(mark + 1));
   record.Params = UpdateServerText::ParseQuery(record.RawQuery);

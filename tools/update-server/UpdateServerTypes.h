@@ -64,6 +64,7 @@ struct TRecordedRequest {
   QList<QPair<QByteArray, QByteArray>> Params; // decoded, in the order sent
   QList<QPair<QByteArray, QByteArray>> Headers; // as sent
   int Status = 0;       // the status answered (0 while the answer is being prepared)
+  QByteArray RemoteAddress; // the address the request came from (a proxy's, when it came through one)
 
   bool HasParam(const QByteArray& name) const;
   QByteArray Param(const QByteArray& name) const; // the first value, empty when absent
