@@ -47,6 +47,8 @@ public:
   void ShowProgress(const QString&, bool, const QString&, int, int) override { ProcessMessages(); }
   void HideProgress() override {}
   void ProcessMessages() override { QCoreApplication::processEvents(); }
+  void SetServiceRunning(bool) override {}
+  bool Busy() const override { return false; }
 
 private:
   TNoPrompts FPrompts;

@@ -8,7 +8,7 @@
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbScriptRunner.h"
 #include "database/fb/TFbTransaction.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 
 #include <QCoreApplication>
 #include <QDir>

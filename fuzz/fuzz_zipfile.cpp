@@ -1,5 +1,5 @@
 // libFuzzer target: any bytes as a package archive, every entry extracted.
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "packages/TZipFile.h"
 
 #include <QBuffer>

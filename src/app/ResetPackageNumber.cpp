@@ -3,8 +3,8 @@
 #include "app/TUpdater.h"
 
 #include "Messages.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 
 int TUpdater::AskNewPackageNumber(int start) {
   TNewPackageNumberRequest request;

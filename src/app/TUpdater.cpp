@@ -3,8 +3,8 @@
 #include "app/TRunLock.h"
 #include "Messages.h"
 #include "config/DataFolders.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include "libs/UpdaterVersion.h"
 #include "platform/TTerminationSignals.h"
 #include "web/TNewVersionException.h"
@@ -72,7 +72,7 @@ void TUpdater::RunStartup(bool checkForUpdates) {
   SetStage(0);
   SetStage(1);
   StartLog();
-  try {
+  WithErrorLine([&] {
     try {
       StepStage();
       LoadSettings();
@@ -94,25 +94,22 @@ void TUpdater::RunStartup(bool checkForUpdates) {
     RefreshStatus(false);
     if (FReady && !FServerMessage.trimmed().isEmpty() && PackagesAvailable())
       Prompts().MessageDlg(FServerMessage, TMsgDlgType::mtWarning, mbOK, mbOK);
-  } catch (const TNewVersionException& e) {
-    WriteLog(Format(Msg::StartupErrorFmt, {e.Message()}), TLogColor::clRed);
-    FCloseConfirmed = true;  // the server demands a newer Updater: the window closes without asking
-    throw;
+  });
+}
+
+void TUpdater::WithErrorLine(const std::function<void()>& body) {
+  try {
+    body();
   } catch (const std::exception& e) {
     WriteLog(Format(Msg::StartupErrorFmt, {ExceptionMessage(e)}), TLogColor::clRed);
+    if (dynamic_cast<const TNewVersionException*>(&e))
+      FCloseConfirmed = true;  // the server demands a newer Updater: the window closes without asking
     throw;
   }
 }
 
-void TUpdater::Check() {
-  try {
-    RunUpdateCheck();
-  } catch (const std::exception& e) {
-    // The status points to the log, so the log holds the reason (the error box shows it too).
-    WriteLog(Format(Msg::StartupErrorFmt, {ExceptionMessage(e)}), TLogColor::clRed);
-    throw;
-  }
-}
+// The status points to the log, so the log holds the reason (the error box shows it too).
+void TUpdater::Check() { WithErrorLine([this] { RunUpdateCheck(); }); }
 
 void TUpdater::RunUpdateCheck() {
   FCheckState = TCheckState::Checking;

@@ -2,11 +2,16 @@
 #include "app/TRunLogFile.h"
 #include "app/TUpdaterView.h"
 #include "config/TDBParameters.h"
-#include "config/TXMLConfig.h"
+#include "database/TDatabaseServices.h"
 #include "database/fb/TFbDatabase.h"
+#include "libs/TFileCopies.h"
 #include "libs/TOperationHost.h"
+#include "libs/TRunLockScope.h"
+#include "libs/TXMLConfig.h"
+#include "packages/TInstallControl.h"
 #include "packages/TInstallServices.h"
 #include "packages/TPackage.h"
+#include "packages/TPackageInstaller.h"
 #include "packages/UpdatePlan.h"
 #include "web/InstalledVersion.h"
 
@@ -17,20 +22,22 @@
 #include <memory>
 
 struct TLoadedSettings;
-class TFbService;
-class TInstallServices;
 class TTerminationSignals;
 
 // Where the update check stands: the status shows its result only once it completed.
 enum class TCheckState { NotChecked, Checking, Failed, Completed };
 class TRunLock;
 
-// The controller: holds the program's state and runs every operation. It reaches the person
-// only through its view (run log lines, stages, progress, status notices, prompts); the
-// window and the command line are two such views. One thread: the view's event processing
-// at every log line and progress step lets timers and clicks run in the middle of work, and
-// the flags Ready, Updating and ServiceRunning keep work from overlapping.
-class TUpdater : public TOperationHost, public TInstallServices {
+// The controller: holds the program's state (settings, the database's and the server's
+// versions, the run's packages, the busy flags), runs the startup sequence and the status,
+// and composes the operations of the subsystems: the database services (TDatabaseServices),
+// the installer (TPackageInstaller) and the update run (TUpdateRun), to which it is the host
+// (run log, progress, prompts, event processing, flags, run lock). It reaches the person only
+// through its view; the window and the command line are two such views, and they talk to the
+// controller only. One thread: the view's event processing at every log line and progress
+// step lets timers and clicks run in the middle of work, and the flags Ready, Updating and
+// ServiceRunning keep work from overlapping.
+class TUpdater : public TOperationHost, public TRunLockScope, private TInstallControl {
 public:
   explicit TUpdater(TUpdaterView& view);
   ~TUpdater() override;
@@ -95,12 +102,12 @@ public:
   bool Ready() const { return FReady; }
   bool Updating() const { return FUpdating; }
   bool ServiceRunning() const { return FServiceDepth > 0; }
-  bool Busy() const { return FUpdating || ServiceRunning(); }
+  bool Busy() const override { return FUpdating || ServiceRunning(); }
   bool CloseConfirmed() const { return FCloseConfirmed; }
   void SetUpdating(bool value);
   // Nests: the flag holds until the outermost service has ended, so a command made of several
   // services (the backup/restore cycle) counts as one step.
-  void SetServiceRunning(bool value);
+  void SetServiceRunning(bool value) override;
 
   // --- ending on SIGTERM or SIGINT
   // Each program calls it once at its start; from then on both signals reach RequestClose.
@@ -141,45 +148,33 @@ public:
   // Download of the missing packages into the package cache (stage 2).
   void DownloadPackages(bool unattended);
   // Moves one file (also across file systems), replacing Target, with copy progress shown.
-  void MoveFile(const QString& source, const QString& target);
-  // Shows the progress of the move or copy named by FCopySource/FCopyTarget; always continues.
-  bool CopyProgressCallback(qint64 totalBytes, qint64 bytesTransferred);
+  void MoveFile(const QString& source, const QString& target) { FCopies.Move(source, target); }
   bool CanDeletePath(const QString& path);
   void DeleteFolder(const QString& folder);
   // Unpack of the run's packages into UnpackFolder, rebuilding FPackages (stage 3).
   void UnpackPackages(const QString& unpackFolder);
-  // Pre-check of one database update against the database's metadata version.
-  void CheckPackage(const QString& updateFolder, const QString& package, bool& needBackup, bool& needLogout);
   // "Delete cache files".
   void ClearCache();
 
-  // --- database services (defined in src/database/)
-  // "Verbose Backup/Restore": the service reports every step, into the run log file.
-  bool VerboseBackup() const { return FVerboseBackup; }
-  void SetVerboseBackup(bool value) { FVerboseBackup = value; }
-  // Backs up the database through the server (the dialog and question only when attended
-  // without a file name); raises "Backup canceled" or the server's error.
-  void BackupDatabase(bool unattended, bool keepDatedCopy, const QString& fileName) override;
-  // Restores the database from its backup; unattended from the default backup file.
-  void RestoreDatabase(bool unattended) override;
-  // The forced shutdown; never raises.
-  void ShutdownDatabase() override;
-  // Raises only when the services manager cannot be reached.
-  void BringDatabaseOnline() override;
-  // The menu commands: their questions, the operation, and the completion box.
-  void BackupCommand();
-  void RestoreCommand();
-  void BackupRestoreCycle();
-  void ShutdownCommand();
-  void OnlineCommand();
-  // The connected-users list, read over an attachment of its own; nothing while busy.
-  void ShowConnectedUsers();
-  // --- installation of packages (defined in packages/UpdateInstallation.cpp)
-  // One SQL script of a database update in a transaction of its own.
-  void RunScript(const QString& scriptPath);
-  // One installer program of a database update, with the setup INI in UpdateFolder.
-  void RunProgram(const QString& programFile, const QString& folder, const QString& parameters,
-                  const QString& updateFolder);
+  // --- database services (TDatabaseServices): the menu commands and the operations
+  TDatabaseServices& Services() { return FServices; }
+  bool VerboseBackup() const { return FServices.VerboseBackup(); }
+  void SetVerboseBackup(bool value) { FServices.SetVerboseBackup(value); }
+  void BackupDatabase(bool unattended, bool keepDatedCopy, const QString& fileName) {
+    FServices.BackupDatabase(unattended, keepDatedCopy, fileName);
+  }
+  void RestoreDatabase(bool unattended) { FServices.RestoreDatabase(unattended); }
+  void ShutdownDatabase() { FServices.ShutdownDatabase(); }
+  void BringDatabaseOnline() { FServices.BringDatabaseOnline(); }
+  void BackupCommand() { FServices.BackupCommand(); }
+  void RestoreCommand() { FServices.RestoreCommand(); }
+  void BackupRestoreCycle() { FServices.BackupRestoreCycle(); }
+  void ShutdownCommand() { FServices.ShutdownCommand(); }
+  void OnlineCommand() { FServices.OnlineCommand(); }
+  void ShowConnectedUsers() { FServices.ShowConnectedUsers(); }
+
+  // --- installation (TPackageInstaller, made for each call with the settings and versions now)
+  TPackageInstaller Installer();
   // A new log, the settings and the database probe, then one SQL script as an update runs
   // it; an error is written as "Error: ..." in red and raised.
   void RunScriptCommand(const QString& scriptPath);
@@ -187,20 +182,15 @@ public:
   // shut down and backed up through Services when a database update requires it, and brought
   // online on every way out. True when the user refused to disconnect the other users.
   bool Install(const QString& tempFolder, bool unattended, TInstallServices& services);
-  // The pending blocks of one database update, command by command.
-  void InstallMetaData(const QString& updateFolder, const QString& package);
-  // The script file and the top-level content files of one file update into the updates folder.
-  void InstallNewPackageFiles(const QString& updateFolder, const QString& package);
-  void MoveFolder(const QString& source, const QString& target);
   // Records the package as installed; a failing statement is written in red and skipped.
-  void UpdatePackageNumber(int number);
+  void UpdatePackageNumber(int number) { Installer().UpdatePackageNumber(number); }
 
-  // --- the update run (app/UpdateRun.cpp): login, download, unpack, install, version report;
+  // --- the update run (TUpdateRun): login, download, unpack, install, version report;
   // Unattended: no metadata warning, no questions about cached packages or the backup.
   void RunUpdate(bool unattended);
   // Runs body holding the installation's run lock (one update, service or reset at a time);
   // raises, with a red line, when another live run holds it.
-  void WithRunLock(const std::function<void()>& body);
+  void WithRunLock(const std::function<void()>& body) override;
   // Logs in, downloads and unpacks like the update run, then works out what the run would do;
   // changes neither the database nor the common folder.
   TUpdatePlan PlanUpdate();
@@ -213,7 +203,7 @@ public:
   // check again. Cancel or the same number changes nothing and writes nothing.
   void ResetPackageNumber();
 
-  // --- settings (defined in config/EditSettings.cpp)
+  // --- settings (app/EditSettings.cpp)
   // The settings dialog with its common-folder row; true when it saved a new settings file,
   // after which the startup sequence is to run again. Nothing while an update or a service runs.
   bool EditSettings();
@@ -263,31 +253,28 @@ protected:
   int FServiceDepth = 0;
   bool FReady = false;
 
+  // The operations' parts that live as long as the controller
+  TFileCopies FCopies{*this};  // file moves and copies with their progress
+  TDatabaseServices FServices{*this, *this, ibDB, FCopies};
+
   // The current run
-  QString FCopySource;
-  QString FCopyTarget;
   TPackageList FPackages;  // the run's packages in ascending number; owns them
   std::unique_ptr<TRunLock> FRunLock;  // held while an update run works on the installation
   void TakeRunLock(const QString& updatesFolder);
 
 private:
   void TakeSettings(const TLoadedSettings& settings);
-  // Database services helpers (src/database/DatabaseServices.cpp).
-  // Copies with progress while ServiceRunning is set; the error's message, empty on success.
-  QString CopyFileForService(const QString& source, const QString& target);
-  // Runs Body on an attached service with ServiceRunning set and the progress showing
-  // Caption; on every exit clears the flag and detaches.
-  void RunService(TFbService& service, const char* caption, const std::function<void()>& body);
-  // Runs Body with ServiceRunning set: a close request waits until it has ended.
-  void AsService(const std::function<void()>& body);
+  friend class TUpdateRun;  // the run chain: the run lock and the interruptible stretch
+  // Runs Body; an error is written as the red "Error: ..." line of the run log, then passed on.
+  void WithErrorLine(const std::function<void()>& body);
+  // What the installer asks of the run (TInstallControl).
+  TMetadataVersion RereadDatabaseVersion() override;
+  int RecountConnectedUsers() override;
   // Ends the update run with EAbort when a close was asked for: called where stopping leaves
   // no package half-installed.
-  void StopIfCloseRequested();
+  void StopIfCloseRequested() override;
   // From here on a close request waits for the run's end or its next stop point.
-  void EndInterruptible() { FInterruptible = FAbortPending = false; }
-  // One output line: the estimate shown on the bar, the line into the log file only.
-  void ServiceTextNotify(const QString& line, const char* caption, int estimate);
-  bool FVerboseBackup = false;
+  void EndInterruptible() override { FInterruptible = FAbortPending = false; }
   // CheckForUpdates with CheckState kept and the status shown before and after.
   void RunUpdateCheck();
   void BusyChanged();
@@ -300,8 +287,4 @@ private:
   // While an update run has changed nothing yet (login, download, unpack, its questions), a
   // close request ends it at the next event processing as it ends an idle handler.
   bool FInterruptible = false;
-  // Whether progress that comes many times a second is shown now: the first and last state
-  // always, in between a few times a second (repainting each time slows the work down).
-  bool ProgressDue(bool edge);
-  QElapsedTimer FProgressShown;
 };

@@ -5,14 +5,16 @@
 #include "Messages.h"
 #include "config/LoadSettings.h"
 #include "database/DatabaseProbe.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include "libs/THttpClient.h"
 #include "packages/PackageCache.h"
 #include "packages/PackageDownload.h"
 #include "packages/PackageFiles.h"
 #include "packages/TDBUpdateCommands.h"
 #include "packages/UnpackPackages.h"
-#include "platform/FileCopy.h"
+#include "libs/Utilities.h"
+#include "platform/Exception.h"
+#include "platform/ShellFolders.h"
 #include "web/ClientReport.h"
 #include "web/TNewVersionException.h"
 #include "web/UpdateCheck.h"
@@ -110,30 +112,6 @@ void TUpdater::DownloadPackages(bool unattended) {
                      [this](const QString& source, const QString& target) { MoveFile(source, target); });
 }
 
-void TUpdater::MoveFile(const QString& source, const QString& target) {
-  FCopySource = QFileInfo(source).fileName();
-  FCopyTarget = target;
-  MoveFileWithProgress(source, target, TExistingTarget::Replace,
-                       [this](qint64 total, qint64 transferred) { return CopyProgressCallback(total, transferred); });
-}
-
-bool TUpdater::ProgressDue(bool edge) {
-  constexpr qint64 kShowEveryMs = 50;
-  if (!edge && FProgressShown.isValid() && FProgressShown.elapsed() < kShowEveryMs) return false;
-  FProgressShown.start();
-  return true;
-}
-
-bool TUpdater::CopyProgressCallback(qint64 totalBytes, qint64 bytesTransferred) {
-  if (!ProgressDue(bytesTransferred == 0 || bytesTransferred >= totalBytes)) {
-    ProcessMessages();
-    return true;
-  }
-  const auto [position, max] = BarRange(bytesTransferred, totalBytes);
-  ShowProgress(Format(Msg::CopyingFileFmt, {FCopySource, FCopyTarget}), true, Msg::CopyCaption, position, max);
-  return true;
-}
-
 bool TUpdater::CanDeletePath(const QString& path) { return ::CanDeletePath(path, *this); }
 
 void TUpdater::DeleteFolder(const QString& folder) { ::DeleteFolder(folder, *this); }
@@ -142,16 +120,41 @@ void TUpdater::UnpackPackages(const QString& unpackFolder) {
   ::UnpackPackages(*this, FPackageNumber, FAvailablePackageNumber, unpackFolder, FPackages);
 }
 
-void TUpdater::CheckPackage(const QString& updateFolder, const QString& package, bool& needBackup, bool& needLogout) {
-  needBackup = false;
-  needLogout = false;
-  const TPackageCheck check =
-      ::CheckPackage(updateFolder, package, {FMetadataMajor, FMetadataMinor},
-                     [this](const QString& text, bool showBar, const QString& caption, int position, int max) {
-                       ShowProgress(text, showBar, caption, position, max);
-                     });
-  needBackup = check.NeedBackup;
-  needLogout = check.NeedLogout;
+// --- installation
+
+TPackageInstaller TUpdater::Installer() {
+  return TPackageInstaller(*this, *this, ibDB, FCopies,
+                           {FCommonFolder, FDBParameters, FSkipNonExistingScriptCommands,
+                            {FMetadataMajor, FMetadataMinor}, FMetadataUpdateRequired});
+}
+
+bool TUpdater::Install(const QString& tempFolder, bool unattended, TInstallServices& services) {
+  // A metadata update needs the database updates of the packages to be there at all.
+  if (!FPackages.empty())
+    FMetadataUpdateRequired = FMetadataUpdateRequired &&
+                              QFileInfo(AppendCharIfMissing(tempFolder, QLatin1Char(PathDelim)) + QStringLiteral("updDB")).isDir();
+  return Installer().Install(tempFolder, unattended, FPackages, services);
+}
+
+TMetadataVersion TUpdater::RereadDatabaseVersion() {
+  ReadDatabaseVersion();
+  RefreshStatus(true);
+  return {FMetadataMajor, FMetadataMinor};
+}
+
+int TUpdater::RecountConnectedUsers() {
+  FUsersConnected = CountConnectedUsers();
+  return FUsersConnected;
+}
+
+void TUpdater::RunScriptCommand(const QString& scriptPath) {
+  StartLog();
+  WithErrorLine([&] {
+    LoadSettings();
+    ProbeDatabase();
+    RefreshStatus(false);
+    WithRunLock([&] { Installer().RunScript(scriptPath); });
+  });
 }
 
 void TUpdater::ClearCache() {

@@ -1,7 +1,7 @@
 #include "app/AppIconGui.h"
 #include "app/ufrmMain.h"
 #include "Messages.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 
 #include <QApplication>
 

@@ -6,7 +6,7 @@
 #include "app/TQtPromptsGui.h"
 #include "libs/AboutBoxGui.h"
 #include "packages/PackageFiles.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include "libs/TFormSettingsGui.h"
 #include "libs/Utilities.h"
 #include "platform/ShellFolders.h"

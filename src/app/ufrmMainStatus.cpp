@@ -3,7 +3,7 @@
 #include "app/ufrmMain.h"
 
 #include "Messages.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include "ui_TfrmMain.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -7,7 +7,7 @@
 #include "cli/ServiceVerbs.h"
 #include "cli/StatusVerb.h"
 #include "cli/UpdateVerb.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 
 #include <BuildVersion.h>
 #include <algorithm>

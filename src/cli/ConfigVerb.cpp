@@ -8,8 +8,8 @@
 #include "cli/TConsoleView.h"
 #include "config/PropertiesValues.h"
 #include "config/SettingsEntries.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 
 #include <QRegularExpression>
 

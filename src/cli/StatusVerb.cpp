@@ -5,7 +5,7 @@
 #include "cli/CommandLine.h"
 #include "cli/TConsoleView.h"
 #include "cli/VerbRunner.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 
 namespace {
 

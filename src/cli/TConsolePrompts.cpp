@@ -1,9 +1,9 @@
 #include "cli/TConsolePrompts.h"
 
 #include "Messages.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "libs/Finally.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include "platform/TTerminationSignals.h"
 #include "web/ServerAddresses.h"
 

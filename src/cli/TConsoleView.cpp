@@ -1,7 +1,7 @@
 #include "cli/TConsoleView.h"
 
 #include "Messages.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 
 #include <QCoreApplication>
 

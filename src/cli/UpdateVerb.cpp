@@ -6,8 +6,8 @@
 #include "cli/PasswordInput.h"
 #include "cli/TConsoleView.h"
 #include "cli/VerbRunner.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 #include "app/TUpdater.h"
 #include "cli/CommandLine.h"
 #include "cli/TConsoleView.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 // hvupdate: the Updater on a terminal, for schedulers and servers without a display.
 #include "Messages.h"
 #include "cli/CommandLine.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #include "config/TDBParameters.h"
 
 #include "database/fb/TFbDatabase.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include "libs/Utilities.h"
 
 TDBParameters::TDBParameters(const QString& libraryName) : LibraryName(LocateClientLibrary(libraryName)) {}

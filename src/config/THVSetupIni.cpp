@@ -2,8 +2,8 @@
 
 #include "Messages.h"
 #include "libs/AESCryptographic.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include "libs/Utilities.h"
 #include "platform/TIniFile.h"
 #include "platform/Windows1252.h"

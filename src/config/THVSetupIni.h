@@ -1,5 +1,5 @@
 #pragma once
-#include "config/ConnectionTexts.h"
+#include "database/ConnectionTexts.h"
 
 #include <QString>
 #include <QStringList>

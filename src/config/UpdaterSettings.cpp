@@ -3,7 +3,7 @@
 #include "Messages.h"
 #include "config/InstallLocation.h"
 #include "config/THVSetupIni.h"
-#include "config/TXMLConfig.h"
+#include "libs/TXMLConfig.h"
 #include "libs/AESCryptographic.h"
 #include "libs/Utilities.h"
 #include "platform/ShellFolders.h"

@@ -1,7 +1,7 @@
 #include "config/VersionFile.h"
 
 #include "config/DataFolders.h"
-#include "config/TXMLConfig.h"
+#include "libs/TXMLConfig.h"
 #include "libs/UpdaterVersion.h"
 
 #include <exception>

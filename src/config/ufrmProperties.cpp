@@ -2,7 +2,7 @@
 
 #include "Messages.h"
 #include "config/ufrmAdvancedDB.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include "libs/TPrompts.h"
 #include "libs/UtilitiesGui.h"
 #include "ui_TfrmProperties.h"

@@ -1,7 +1,7 @@
 #include "database/BackupFiles.h"
 
 #include "Messages.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 
 #include <algorithm>
 

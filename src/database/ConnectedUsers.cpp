@@ -1,6 +1,6 @@
 #include "database/ConnectedUsers.h"
 
-#include "app/TUpdater.h"
+#include "database/TDatabaseServices.h"
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbStatement.h"
@@ -44,8 +44,8 @@ QList<TConnectedUser> ReadConnectedUsers(TFbDatabase& connection) {
   }
 }
 
-void TUpdater::ShowConnectedUsers() {
-  if (Busy()) return;  // never competes with an update run or a service for the database
+void TDatabaseServices::ShowConnectedUsers() {
+  if (FHost.Busy()) return;  // never competes with an update run or a service for the database
   TFbDatabase connection;  // the list's own attachment, open while the list is shown
   connection.SetDBName(ibDB.DBName());
   connection.SetLibraryName(ibDB.LibraryName());
@@ -53,6 +53,6 @@ void TUpdater::ShowConnectedUsers() {
   connection.SetSQLDialect(3);
   connection.Open();
   TConnectedUsersRequest request{ReadConnectedUsers(connection)};
-  Prompts().Ask(request);
+  FHost.Prompts().Ask(request);
   connection.Close();
 }

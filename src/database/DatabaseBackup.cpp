@@ -1,20 +1,20 @@
 // The database backup through the server's backup service, with a plain copy of the
 // database file beside it when the server is this computer.
-#include "app/TUpdater.h"
+#include "database/TDatabaseServices.h"
 
 #include "Messages.h"
-#include "config/ConnectionTexts.h"
+#include "database/ConnectionTexts.h"
 #include "database/BackupFiles.h"
 #include "database/fb/TFbService.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include "libs/Utilities.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-void TUpdater::BackupDatabase(bool unattended, bool keepDatedCopy, const QString& fileName) {
+void TDatabaseServices::BackupDatabase(bool unattended, bool keepDatedCopy, const QString& fileName) {
   QString path;  // the server-side database path
   TFbService service(FbServiceParamsFor(ibDB, path));
   const QString server = service.Params().ServerName;
@@ -24,9 +24,9 @@ void TUpdater::BackupDatabase(bool unattended, bool keepDatedCopy, const QString
     backupFile = fileName;
   } else if (!unattended) {
     TSelectFileRequest request{Format(Msg::BackupCaptionFmt, {ServerFileName(path)}), Msg::BackupFilePrompt, backupFile};
-    const bool chosen = Prompts().Ask(request) == mrOk;
+    const bool chosen = FHost.Prompts().Ask(request) == mrOk;
     backupFile = request.FileName;
-    if (!chosen || Prompts().MessageDlg(Format(Msg::BackupConfirmFmt, {path, server, backupFile}),
+    if (!chosen || FHost.Prompts().MessageDlg(Format(Msg::BackupConfirmFmt, {path, server, backupFile}),
                                         TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) != mrOk)
       throw Exception(Msg::BackupCanceled);
   }
@@ -35,21 +35,21 @@ void TUpdater::BackupDatabase(bool unattended, bool keepDatedCopy, const QString
     // A plain copy of the database file, possible only when the server is this computer.
     bool copySaved = false;
     if (!IsLocalServer(server)) {
-      WriteLog(Msg::DatabaseNotLocal);
+      FHost.WriteLog(Msg::DatabaseNotLocal);
     } else if (QFileInfo(path).isFile()) {
       const QString copy = OriginalCopyFileName(path);
-      WriteLog(Format(Msg::CopyingFileFmt, {path, copy}));
+      FHost.WriteLog(Format(Msg::CopyingFileFmt, {path, copy}));
       const QString error = CopyFileForService(path, copy);
       copySaved = error.isEmpty();
       if (copySaved)
-        WriteLog(Format(Msg::FileSavedFmt, {copy}));
+        FHost.WriteLog(Format(Msg::FileSavedFmt, {copy}));
       else
-        WriteLog(Format(Msg::CopyFileErrorFmt, {error}), TLogColor::clRed);
+        FHost.WriteLog(Format(Msg::CopyFileErrorFmt, {error}), TLogColor::clRed);
     }
-    if (!copySaved) WriteLog(Msg::CannotSaveCopy, TLogColor::clRed);
+    if (!copySaved) FHost.WriteLog(Msg::CannotSaveCopy, TLogColor::clRed);
 
     const TFbBackupRequest request{path, backupFile, FVerboseBackup};
-    WriteLog(Format(Msg::StartingBackupFmt, {path, backupFile}));
+    FHost.WriteLog(Format(Msg::StartingBackupFmt, {path, backupFile}));
     QElapsedTimer elapsed;
     elapsed.start();
     service.Attach();  // a failure propagates before anything shows the backup as running
@@ -60,27 +60,27 @@ void TUpdater::BackupDatabase(bool unattended, bool keepDatedCopy, const QString
             ServiceTextNotify(line, Msg::BackupProgress,
                               BackupEstimate(GetFileSizeByName(path), GetFileSizeByName(backupFile)));
           },
-          [this] { ProcessMessages(); });
-      ShowProgress(Msg::BackupProgress, true, Msg::BackupProgress, 1, 100);
-      WriteLog(ElapsedText(Msg::BackupCompleteInFmt, elapsed.elapsed() / 1000));
+          [this] { FHost.ProcessMessages(); });
+      FHost.ShowProgress(Msg::BackupProgress, true, Msg::BackupProgress, 1, 100);
+      FHost.WriteLog(ElapsedText(Msg::BackupCompleteInFmt, elapsed.elapsed() / 1000));
     });
 
     if (keepDatedCopy) {
       const QString dated = DatedBackupFileName(path, QDateTime::currentDateTime());
-      WriteLog(Format(Msg::CopyOriginalBackupFmt, {backupFile, dated}));
+      FHost.WriteLog(Format(Msg::CopyOriginalBackupFmt, {backupFile, dated}));
       const QString error = CopyFileForService(backupFile, dated);
       if (error.isEmpty()) {
-        WriteLog(Format(Msg::FileSavedFmt, {dated}));
+        FHost.WriteLog(Format(Msg::FileSavedFmt, {dated}));
       } else {
-        WriteLog(Format(Msg::DatedCopyErrorFmt, {error}), TLogColor::clRed);
+        FHost.WriteLog(Format(Msg::DatedCopyErrorFmt, {error}), TLogColor::clRed);
         BackupDatabase(false, false, dated);  // the server writes the dated backup itself
       }
     }
-    HideProgress();
+    FHost.HideProgress();
   });
 }
 
-void TUpdater::BackupCommand() {
-  WithRunLock([this] { BackupDatabase(false, false, QString()); });
-  Prompts().MessageDlg(Msg::BackupComplete, TMsgDlgType::mtInformation, mbOK, mbOK);
+void TDatabaseServices::BackupCommand() {
+  FLock.WithRunLock([this] { BackupDatabase(false, false, QString()); });
+  FHost.Prompts().MessageDlg(Msg::BackupComplete, TMsgDlgType::mtInformation, mbOK, mbOK);
 }

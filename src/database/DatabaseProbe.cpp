@@ -4,7 +4,7 @@
 #include "database/DatabaseVersion.h"
 #include "database/TestConnection.h"
 #include "database/fb/TFbDatabase.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 
 namespace {
 // Closes the connection when the block is left in any way.

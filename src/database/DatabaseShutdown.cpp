@@ -1,15 +1,15 @@
 // Forced shutdown and bringing the database online, through the server's services manager.
-#include "app/TUpdater.h"
+#include "database/TDatabaseServices.h"
 
 #include "Messages.h"
 #include "database/fb/TFbService.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 
-void TUpdater::ShutdownDatabase() {
+void TDatabaseServices::ShutdownDatabase() {
   QString path;
   TFbService service(FbServiceParamsFor(ibDB, path));
   AsService([&] {
-    WriteLog(Format(Msg::ShuttingDownFmt, {path}));
+    FHost.WriteLog(Format(Msg::ShuttingDownFmt, {path}));
     try {
       service.Attach();
       service.ShutdownDatabase(path, 0);
@@ -17,15 +17,15 @@ void TUpdater::ShutdownDatabase() {
       // Not reported: whatever happened, the caller goes on and the log says "offline".
     }
     service.DetachQuietly();
-    WriteLog(Format(Msg::DatabaseOfflineFmt, {path}));
+    FHost.WriteLog(Format(Msg::DatabaseOfflineFmt, {path}));
   });
 }
 
-void TUpdater::BringDatabaseOnline() {
+void TDatabaseServices::BringDatabaseOnline() {
   QString path;
   TFbService service(FbServiceParamsFor(ibDB, path));
   AsService([&] {
-    WriteLog(Format(Msg::BringingOnlineFmt, {path}));
+    FHost.WriteLog(Format(Msg::BringingOnlineFmt, {path}));
     service.Attach();
     try {
       service.BringDatabaseOnline(path);
@@ -33,17 +33,17 @@ void TUpdater::BringDatabaseOnline() {
       // A database that is online already is refused; either way it is online now.
     }
     service.DetachQuietly();
-    WriteLog(Format(Msg::DatabaseActiveFmt, {path}));
+    FHost.WriteLog(Format(Msg::DatabaseActiveFmt, {path}));
   });
 }
 
-void TUpdater::ShutdownCommand() {
-  if (Prompts().MessageDlg(Msg::ShutdownConfirm, TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) != mrOk) return;
-  if (Prompts().MessageDlg(Msg::ShutdownWarning, TMsgDlgType::mtWarning, mbOK | mbCancel, mbOK) != mrOk) return;
-  WithRunLock([this] { ShutdownDatabase(); });
+void TDatabaseServices::ShutdownCommand() {
+  if (FHost.Prompts().MessageDlg(Msg::ShutdownConfirm, TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) != mrOk) return;
+  if (FHost.Prompts().MessageDlg(Msg::ShutdownWarning, TMsgDlgType::mtWarning, mbOK | mbCancel, mbOK) != mrOk) return;
+  FLock.WithRunLock([this] { ShutdownDatabase(); });
 }
 
-void TUpdater::OnlineCommand() {
-  if (Prompts().MessageDlg(Msg::OnlineConfirm, TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) != mrOk) return;
-  WithRunLock([this] { BringDatabaseOnline(); });
+void TDatabaseServices::OnlineCommand() {
+  if (FHost.Prompts().MessageDlg(Msg::OnlineConfirm, TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) != mrOk) return;
+  FLock.WithRunLock([this] { BringDatabaseOnline(); });
 }

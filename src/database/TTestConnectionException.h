@@ -1,5 +1,5 @@
 #pragma once
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include <cstdint>
 
 // The connection test could not attach: the client library's message and the error code

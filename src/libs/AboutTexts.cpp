@@ -1,8 +1,8 @@
 #include "libs/AboutTexts.h"
 
 #include "Messages.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 
 #include <QFile>
 #include <QFileInfo>

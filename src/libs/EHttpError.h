@@ -1,5 +1,5 @@
 #pragma once
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 
 // A failed HTTP transfer. Status is the server's HTTP status, or 0 when no status came (the
 // connection failed, broke off or stalled). Transient failures (the network, the server's 5xx,

@@ -2,7 +2,7 @@
 // it records, and where the database client library is loaded from.
 #include "libs/Utilities.h"
 
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "platform/ShellFolders.h"
 #include "platform/TIniFile.h"
 

@@ -2,7 +2,7 @@
 #include "libs/Utilities.h"
 
 #include "Messages.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include "platform/ShellFolders.h"
 #include "platform/SystemError.h"
 

@@ -6,8 +6,9 @@
 #include <QString>
 
 // What an operation may use of the program around it: the run log, the stage indicator,
-// the progress of the current operation, questions, and the event processing that keeps
-// the program responsive. The controller provides it; operations take it as an argument.
+// the progress of the current operation, questions, the event processing that keeps the
+// program responsive, and the busy flags. The controller provides it; the operation classes
+// take it in their constructors.
 class TOperationHost : public TRunLog {
 public:
   virtual TPrompts& Prompts() = 0;
@@ -37,4 +38,10 @@ public:
 
   // Lets timers and clicks run in the middle of work.
   virtual void ProcessMessages() = 0;
+
+  // Busy flags. A service (backup, restore, a file copy beside them) sets ServiceRunning while
+  // it works; the flag nests, so several services in a row count as one step. While anything
+  // runs, the database commands are greyed out and a close request waits for the step's end.
+  virtual void SetServiceRunning(bool value) = 0;
+  virtual bool Busy() const = 0;
 };

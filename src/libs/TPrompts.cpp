@@ -1,6 +1,6 @@
 #include "libs/TPrompts.h"
 
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 
 void RunGuarded(TPrompts& prompts, const std::function<void()>& body) {
   try {

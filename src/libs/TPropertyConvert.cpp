@@ -1,8 +1,8 @@
 #include "libs/TPropertyConvert.h"
 
 #include "Messages.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include "libs/TPropInfoList.h"
 #include "libs/TStorage.h"
 

@@ -2,7 +2,7 @@
 
 #include "Messages.h"
 #include "libs/EHttpError.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "libs/TStoredValue.h"
 
 #include "Messages.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "libs/TStorage.h"
 #include "libs/TStoredValues.h"
 #include "libs/XorHex.h"

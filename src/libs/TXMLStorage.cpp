@@ -1,6 +1,6 @@
 #include "libs/TXMLStorage.h"
 
-#include "config/TXMLConfig.h"
+#include "libs/TXMLConfig.h"
 #include "libs/Utilities.h"
 #include "platform/ShellFolders.h"
 

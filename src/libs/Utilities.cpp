@@ -1,7 +1,7 @@
 #include "libs/Utilities.h"
 
 #include "Messages.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 
 #include "Messages.h"
 #include "libs/AboutTexts.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "libs/TVersionInfo.h"
 #include "ui_TAboutForm.h"
 

@@ -3,8 +3,8 @@
 
 #include "Messages.h"
 #include "libs/EHttpError.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include "libs/THttpClient.h"
 #include "libs/TResumableDownload.h"
 #include "libs/Utilities.h"

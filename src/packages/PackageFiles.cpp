@@ -2,7 +2,7 @@
 
 #include "Messages.h"
 #include "config/DataFolders.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include "libs/Utilities.h"
 #include "platform/ShellFolders.h"
 

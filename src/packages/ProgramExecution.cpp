@@ -3,7 +3,7 @@
 #include "Messages.h"
 #include "config/THVSetupIni.h"
 #include "database/fb/TFbDatabase.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include "libs/TOperationHost.h"
 #include "libs/Utilities.h"
 #include "platform/ShellFolders.h"

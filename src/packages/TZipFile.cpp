@@ -1,7 +1,7 @@
 #include "packages/TZipFile.h"
 
 #include "Messages.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include "platform/CodePage437.h"
 
 #include <QBuffer>

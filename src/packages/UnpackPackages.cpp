@@ -2,7 +2,7 @@
 #include "packages/UnpackPackages.h"
 
 #include "Messages.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include "packages/PackageFiles.h"
 #include "packages/PackageUnpack.h"
 

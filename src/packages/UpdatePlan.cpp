@@ -1,7 +1,7 @@
 #include "packages/UpdatePlan.h"
 
 #include "Messages.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #include "platform/FileCopy.h"
 
 #include "Messages.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include "platform/ShellFolders.h"
 #include "platform/SystemError.h"
 #include "platform/TempNames.h"

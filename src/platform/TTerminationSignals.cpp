@@ -1,6 +1,6 @@
 #include "platform/TTerminationSignals.h"
 
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "platform/SystemError.h"
 
 #include <QSocketNotifier>

@@ -2,10 +2,10 @@
 #include "web/ClientReport.h"
 
 #include "Messages.h"
-#include "config/TXMLConfig.h"
+#include "libs/TXMLConfig.h"
 #include "database/fb/TFbDatabase.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include "libs/TVersionInfo.h"
 #include "web/ServerAddresses.h"
 

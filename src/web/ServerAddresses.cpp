@@ -1,7 +1,7 @@
 #include "web/ServerAddresses.h"
 
 #include "Messages.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include "libs/Utilities.h"
 
 namespace {

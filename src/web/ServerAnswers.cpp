@@ -1,9 +1,9 @@
 #include "web/ServerAnswers.h"
 
 #include "Messages.h"
-#include "config/TXMLConfig.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "libs/TXMLConfig.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include "libs/UpdaterVersion.h"
 
 #include <cmath>

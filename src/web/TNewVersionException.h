@@ -1,5 +1,5 @@
 #pragma once
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 
 // Raised when the update server demands a newer Updater; the startup sequence closes the
 // window instead of showing an error box.

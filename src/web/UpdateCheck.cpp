@@ -2,10 +2,10 @@
 
 #include "Messages.h"
 #include "config/DataFolders.h"
-#include "config/TXMLConfig.h"
+#include "libs/TXMLConfig.h"
 #include "config/VersionFile.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include "libs/THttpClient.h"
 #include "libs/UpdaterVersion.h"
 #include "web/ServerAddresses.h"

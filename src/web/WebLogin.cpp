@@ -2,10 +2,10 @@
 
 #include "Messages.h"
 #include "config/DataFolders.h"
-#include "config/TXMLConfig.h"
+#include "libs/TXMLConfig.h"
 #include "libs/AESCryptographic.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include "web/ServerAddresses.h"
 #include "web/ServerAnswers.h"
 

@@ -1,7 +1,7 @@
 #include "web/ufrmLogin.h"
 
 #include "Messages.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include "ui_TfrmLogin.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "web/ufrmNewVersion.h"
 
 #include "Messages.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include "libs/UtilitiesGui.h"
 #include "ui_TfrmNewVersion.h"
 #include "web/ServerAddresses.h"

@@ -1,6 +1,6 @@
 #include "OpenSslTool.h"
 #include "libs/AESCryptographic.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The command line's verbs, options and questions, without running a verb.
 #include "cli/CommandLine.h"
 #include "cli/TConsolePrompts.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "TempDir.h"
 #include "TestFiles.h"
 
-#include "config/TXMLConfig.h"
+#include "libs/TXMLConfig.h"
 #include "libs/AESCryptographic.h"
 
 #include <QFileInfo>

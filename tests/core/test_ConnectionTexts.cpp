@@ -1,4 +1,4 @@
-#include "config/ConnectionTexts.h"
+#include "database/ConnectionTexts.h"
 #include "config/TDBParameters.h"
 #include "database/fb/TFbDatabase.h"
 #include "libs/Utilities.h"

@@ -1,6 +1,6 @@
 #include "TempDir.h"
 #include "database/DatabaseVersion.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "packages/TDBUpdateCommands.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Column values and version texts, without a server.
 #include "database/fb/TFbValue.h"
 #include "database/fb/TFbVersion.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include <gtest/gtest.h>
 #include <limits>
 

@@ -1,5 +1,5 @@
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 
 #include <gtest/gtest.h>
 

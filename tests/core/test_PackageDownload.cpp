@@ -4,7 +4,7 @@
 #include "TempDir.h"
 #include "TRecordingView.h"
 
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "libs/THttpClient.h"
 #include "packages/PackageDownload.h"
 

@@ -3,8 +3,8 @@
 #include "TempDir.h"
 
 #include "Messages.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include "packages/PackageUnpack.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "TestFiles.h"
 
 #include "config/PropertiesValues.h"
-#include "config/TXMLConfig.h"
+#include "libs/TXMLConfig.h"
 #include "config/UpdaterSettings.h"
 #include "libs/AESCryptographic.h"
 

@@ -1,5 +1,5 @@
 // Which proxy a request takes: the setting, else the environment as curl reads it.
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "libs/ProxyChoice.h"
 
 #include <QNetworkProxy>

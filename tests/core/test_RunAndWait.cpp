@@ -1,4 +1,4 @@
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "libs/Utilities.h"
 
 #include "TempDir.h"

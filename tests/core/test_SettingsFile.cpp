@@ -5,9 +5,9 @@
 #include "TRecordingView.h"
 
 #include "config/DataFolders.h"
-#include "config/TXMLConfig.h"
+#include "libs/TXMLConfig.h"
 #include "libs/AESCryptographic.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "TempDir.h"
 #include "config/THVSetupIni.h"
 #include "libs/AESCryptographic.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "platform/TIniFile.h"
 
 #include <QDir>

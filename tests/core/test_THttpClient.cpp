@@ -1,7 +1,7 @@
 #include "TLocalHttpServer.h"
 #include "TestFiles.h"
 #include "TempDir.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "libs/THttpClient.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "TempDir.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "platform/TIniFile.h"
 
 #include <QDir>

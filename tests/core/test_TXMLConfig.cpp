@@ -2,9 +2,9 @@
 #include "TestFiles.h"
 #include "TScriptedPrompts.h"
 #include "TempDir.h"
-#include "config/TXMLConfig.h"
+#include "libs/TXMLConfig.h"
 #include "libs/AESCryptographic.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 
 #include <QDir>
 #include <QFile>

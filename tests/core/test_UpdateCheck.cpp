@@ -7,7 +7,7 @@
 #include "TRecordingView.h"
 
 #include "config/DataFolders.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "web/TNewVersionException.h"
 
 #include <QCoreApplication>

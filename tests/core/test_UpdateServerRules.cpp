@@ -6,9 +6,9 @@
 #include "TTestUpdateServer.h"
 
 #include "config/DataFolders.h"
-#include "config/TXMLConfig.h"
+#include "libs/TXMLConfig.h"
 #include "config/VersionFile.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "libs/THttpClient.h"
 #include "libs/TVersionInfo.h"
 #include "web/ServerAddresses.h"

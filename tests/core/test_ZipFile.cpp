@@ -1,8 +1,8 @@
 #include "Messages.h"
 #include "TestFiles.h"
 #include "TempDir.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include "packages/TZipFile.h"
 
 #include <QBuffer>

@@ -9,7 +9,7 @@
 #include "database/TTestConnectionException.h"
 #include "database/fb/TFbDatabase.h"
 #include "libs/AESCryptographic.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 
 #include <QApplication>
 #include <QFileInfo>

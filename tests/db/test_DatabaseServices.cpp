@@ -11,7 +11,7 @@
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbService.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 
 #include <QCoreApplication>
 #include <QDir>

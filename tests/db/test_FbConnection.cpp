@@ -6,7 +6,7 @@
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbStatement.h"
 #include "database/fb/TFbTransaction.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include <gtest/gtest.h>
 
 class FbConnectionTest : public TDatabaseTest {

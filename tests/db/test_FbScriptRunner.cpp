@@ -5,7 +5,7 @@
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbScriptRunner.h"
 #include "database/fb/TFbTransaction.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include <gtest/gtest.h>
 #include <vector>
 

@@ -8,7 +8,7 @@
 #include "database/fb/TFbService.h"
 #include "database/fb/TFbStatement.h"
 #include "database/fb/TFbTransaction.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbStatement.h"
 #include "database/fb/TFbTransaction.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include <gtest/gtest.h>
 #include <time.h>
 

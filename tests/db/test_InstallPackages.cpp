@@ -216,7 +216,7 @@ TEST_F(InstallPackagesTest, BlockEndsWhenAScriptRaisesTheVersionAndProgramsGetTh
             {"second.sql", "INSERT INTO user_updates (update_number) VALUES (998);\n"},
             {"setup.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" > args.txt\ncp \"${1#/i=}\" seen.ini\nexit 0\n"},
             {"third.sql", SetVersion("7.11") + "INSERT INTO user_updates (update_number) VALUES (999);\n"}});
-  FUpdater.InstallMetaData(FTemp, "DB0000121");
+  FUpdater.Installer().InstallMetaData(FTemp, "DB0000121");
 
   EXPECT_EQ(Count("SELECT COUNT(*) FROM user_updates WHERE update_number IN (997, 998)"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM user_updates WHERE update_number = 999"), 1);

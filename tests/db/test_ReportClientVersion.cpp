@@ -7,7 +7,7 @@
 #include "TempDir.h"
 #include "TfrmMainTestAccess.h"
 
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 
 #include <QApplication>
 #include <QLocale>

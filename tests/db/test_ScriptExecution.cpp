@@ -5,7 +5,7 @@
 #include "TTestDatabase.h"
 #include "TempDir.h"
 #include "database/fb/TFbDatabase.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "packages/ScriptExecution.h"
 
 #include <QDir>
@@ -44,7 +44,7 @@ protected:
   }
   QString Run(const QString& path) {
     FUpdater.Logged.clear();
-    return FailureOf([&] { FUpdater.RunScript(path); });
+    return FailureOf([&] { FUpdater.Installer().RunScript(path); });
   }
 
   TTestEnvironment FEnv;

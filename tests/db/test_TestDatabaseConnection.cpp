@@ -2,7 +2,7 @@
 #include "TTestDatabase.h"
 #include "database/TTestConnectionException.h"
 #include "database/TestConnection.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include <gtest/gtest.h>
 
 class TestDatabaseConnectionTest : public TDatabaseTest {};

@@ -8,7 +8,7 @@
 #include "TempDir.h"
 
 #include "database/fb/TFbDatabase.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

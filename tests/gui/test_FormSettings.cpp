@@ -6,7 +6,7 @@
 #include "TfrmMainTestAccess.h"
 
 #include "config/DataFolders.h"
-#include "config/TXMLConfig.h"
+#include "libs/TXMLConfig.h"
 #include "libs/TFormSettingsGui.h"
 #include "libs/TPropInfoList.h"
 #include "libs/TPropertyConvert.h"

@@ -4,7 +4,7 @@
 #include "TfrmMainTestAccess.h"
 
 #include "config/DataFolders.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "libs/PromptRequests.h"
 #include "web/TNewVersionException.h"
 

@@ -5,7 +5,7 @@
 #include "TempDir.h"
 #include "TfrmMainTestAccess.h"
 
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include "platform/TTerminationSignals.h"
 
 #include <QApplication>

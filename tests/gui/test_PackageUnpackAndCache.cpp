@@ -3,7 +3,7 @@
 #include "TempDir.h"
 #include "TfrmMainTestAccess.h"
 
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,7 +96,7 @@ TEST_F(PackageWindowTest, CheckPackageJudgesAgainstTheDatabaseVersion) {
     FWindow.U().MetadataMajor() = c.Major;
     FWindow.U().MetadataMinor() = c.Minor;
     bool backup = true, logout = false;
-    FWindow.U().CheckPackage(unpack, "DB0000145", backup, logout);
+    FWindow.U().Installer().CheckPackage(unpack, "DB0000145", backup, logout);
     EXPECT_EQ(backup, c.Backup) << c.Major << "." << c.Minor;
     EXPECT_EQ(logout, c.Logout) << c.Major << "." << c.Minor;
   }

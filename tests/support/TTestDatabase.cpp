@@ -5,7 +5,7 @@
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbStatement.h"
 #include "database/fb/TFbTransaction.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>

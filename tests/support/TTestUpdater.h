@@ -42,8 +42,8 @@ public:
   int& Edition() { return FEdition; }
   int& MetadataMajor() { return FMetadataMajor; }
   int& MetadataMinor() { return FMetadataMinor; }
-  const QString& CopySource() const { return FCopySource; }
-  const QString& CopyTarget() const { return FCopyTarget; }
+  const QString& CopySource() const { return FCopies.CopySource(); }
+  const QString& CopyTarget() const { return FCopies.CopyTarget(); }
   TDBParameters& DBParameters() { return FDBParameters; }
   QString& CommonFolder() { return FCommonFolder; }
   TPackageList& PackageList() { return FPackages; }

@@ -2,7 +2,7 @@
 #include "database/fb/TFbClientLibrary.h"
 #include "database/fb/TFbValue.h"
 #include "Messages.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include <QStringList>
 
 QString FbStatusText(const TFbClientLibrary& library, const ISC_STATUS* status, bool firstOnly) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 #include <ibase.h>
 
 class TFbClientLibrary;

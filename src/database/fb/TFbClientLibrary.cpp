@@ -1,7 +1,7 @@
 #include "database/fb/TFbClientLibrary.h"
 #include "Messages.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include <dlfcn.h>
 #include <map>
 #include <memory>

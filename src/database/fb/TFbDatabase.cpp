@@ -4,7 +4,7 @@
 #include "database/fb/TFbClientLibrary.h"
 #include "database/fb/TFbStatement.h"
 #include "database/fb/TFbTransaction.h"
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 
 TFbDatabase::~TFbDatabase() {
   try {

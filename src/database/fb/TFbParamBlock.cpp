@@ -1,6 +1,6 @@
 #include "database/fb/TFbParamBlock.h"
 #include "Messages.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include <ibase.h>
 
 TFbParamBlock::TFbParamBlock() { FBytes.append(static_cast<char>(isc_dpb_version1)); }

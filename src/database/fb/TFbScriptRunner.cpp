@@ -5,8 +5,8 @@
 #include "database/fb/TFbScriptTokenizer.h"
 #include "database/fb/TFbStatement.h"
 #include "database/fb/TFbTransaction.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include "platform/Windows1252.h"
 #include <QStringDecoder>
 #include <vector>

@@ -1,12 +1,12 @@
 #include "database/fb/TFbService.h"
 #include "Messages.h"
-#include "config/ConnectionTexts.h"
+#include "database/ConnectionTexts.h"
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbClientLibrary.h"
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbServiceBlock.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 
 namespace {
 // The largest reply a query may ask for; a line never has to be split.

@@ -1,7 +1,7 @@
 #include "database/fb/TFbServiceBlock.h"
 #include "Messages.h"
 #include "database/fb/TFbParamBlock.h"
-#include "libs/Format.h"
+#include "platform/Format.h"
 
 TFbServiceBlock::TFbServiceBlock(std::uint8_t action) { FBytes.append(static_cast<char>(action)); }
 

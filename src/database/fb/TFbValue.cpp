@@ -1,7 +1,7 @@
 #include "database/fb/TFbValue.h"
 #include "Messages.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include <QStringDecoder>
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "libs/Format.h"
+#include "platform/Format.h"
 
-#include "libs/Exception.h"
+#include "platform/Exception.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "config/TXMLConfig.h"
+#include "libs/TXMLConfig.h"
 
 #include "Messages.h"
-#include "libs/Exception.h"
-#include "libs/Format.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include "libs/TPrompts.h"
 #include "libs/THttpClient.h"
 #include "platform/Windows1252.h"

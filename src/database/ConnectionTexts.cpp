@@ -1,6 +1,6 @@
-#include "config/ConnectionTexts.h"
+#include "database/ConnectionTexts.h"
 
-#include "libs/Format.h"
+#include "platform/Format.h"
 #include "libs/Utilities.h"
 
 #include <algorithm>

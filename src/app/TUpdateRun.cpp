@@ -1,0 +1,128 @@
+#include "app/TUpdateRun.h"
+
+#include "Messages.h"
+#include "app/TRunLock.h"
+#include "app/TUpdater.h"
+#include "config/UpdaterSettings.h"
+#include "libs/Finally.h"
+#include "libs/Utilities.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
+
+void TUpdateRun::Guarded(const std::function<void()>& body, const std::function<void()>& cleanUp) {
+  Finally(body, [&] {
+    U.EndInterruptible();
+    cleanUp();
+  });
+}
+
+void TUpdateRun::Run(bool unattended) {
+  if (!U.PackagesAvailable()) return;
+  U.SetUpdating(true);
+  Guarded([&] { RunSteps(unattended); },
+          [&] {
+            U.FRunLock.reset();
+            U.SetUpdating(false);
+            U.HideProgress();
+          });
+}
+
+void TUpdateRun::RunSteps(bool unattended) {
+  const QString updatesFolder = MakeUpdatePath(U.FCommonFolder);
+  RequireWritableFolder(updatesFolder);
+  U.TakeRunLock(updatesFolder);
+  U.FInterruptible = true;  // until the installation starts to change anything
+  if (!unattended) WarnAboutMetadataChanges();
+  const int accountId = Login();
+  bool cancelled = false;
+  // From the download on, an error is also the run log's "Error:" line.
+  U.WithErrorLine([&] { cancelled = DownloadAndInstall(accountId, unattended); });
+  if (!cancelled) U.Prompts().MessageDlg(Msg::AllUpdatesInstalled, TMsgDlgType::mtInformation, mbOK, mbOK);
+}
+
+void TUpdateRun::RequireWritableFolder(const QString& updatesFolder) {
+  if (!GetTempFileNameIn(updatesFolder).isEmpty()) return;
+  const QString message = Format(Msg::InstallPathNotWritableFmt, {updatesFolder});
+  U.WriteLog(message, TLogColor::clRed);
+  throw Exception(message);
+}
+
+void TUpdateRun::WarnAboutMetadataChanges() {
+  if (!U.FMetadataUpdateRequired) return;
+  U.WriteLog(Msg::MetadataChangesWarning, TLogColor::clRed);
+  if (U.Prompts().MessageDlg(Msg::MetadataChangesWarning, TMsgDlgType::mtWarning, mbOK | mbAbort, mbOK) == mrAbort)
+    throw Exception(Msg::AbortedByUser);
+}
+
+int TUpdateRun::Login() {
+  U.ShowProgressAndLog(Format(Msg::LoginGroupFmt, {Msg::ProductName}));
+  const int accountId = U.WebLogin(U.FServerURL);
+  if (accountId < 1) throw Exception(Msg::AuthenticationError);
+  return accountId;
+}
+
+bool TUpdateRun::DownloadAndInstall(int accountId, bool unattended) {
+  bool cancelled = false;
+  Guarded(
+      [&] {
+        U.DownloadPackages(unattended);
+        cancelled = UnpackAndInstall(accountId, unattended);
+      },
+      [] {});
+  U.RefreshStatus(false);
+  return cancelled;
+}
+
+bool TUpdateRun::UnpackAndInstall(int accountId, bool unattended) {
+  bool cancelled = false;
+  Guarded(
+      [&] {
+        FUnpackFolder = NewUnpackFolder();
+        U.UnpackPackages(FUnpackFolder);
+        cancelled = InstallAndReport(accountId, unattended);
+      },
+      [&] {
+        if (!FUnpackFolder.isEmpty()) U.DeleteFolder(FUnpackFolder);
+      });
+  return cancelled;
+}
+
+bool TUpdateRun::InstallAndReport(int accountId, bool unattended) {
+  bool cancelled = false;
+  // The server hears of the versions reached whatever the installation did.
+  Guarded([&] { cancelled = U.Install(FUnpackFolder, unattended, U.Services()); },
+          [&] { U.ReportClientVersion(accountId); });
+  return cancelled;
+}
+
+QString TUpdateRun::NewUnpackFolder() {
+  // A name whose folder this run did not make is never used, nor deleted afterwards.
+  QString folder;
+  if (!CreateTempFolder(folder)) folder.clear();
+  if (folder.trimmed().isEmpty() || folder.trimmed() == QStringLiteral("\\"))
+    throw Exception(Msg::FailedToCreateTempFolder);
+  return folder;
+}
+
+TUpdatePlan TUpdateRun::Plan() {
+  TUpdatePlan plan;
+  plan.From = plan.To = {U.FMetadataMajor, U.FMetadataMinor};
+  if (!U.PackagesAvailable()) return plan;
+  Login();
+  U.DownloadPackages(true);
+  Finally(
+      [&] {
+        FUnpackFolder = NewUnpackFolder();
+        U.UnpackPackages(FUnpackFolder);
+        plan = ::PlanUpdate(FUnpackFolder, U.FPackages, {U.FMetadataMajor, U.FMetadataMinor}, U.FMetadataUpdateRequired,
+                            U.CountConnectedUsers(),
+                            [this](const QString& text, bool showBar, const QString& caption, int position, int max) {
+                              U.ShowProgress(text, showBar, caption, position, max);
+                            });
+      },
+      [&] {
+        if (!FUnpackFolder.isEmpty()) U.DeleteFolder(FUnpackFolder);
+        U.HideProgress();
+      });
+  return plan;
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include "packages/UpdatePlan.h"
+
+#include <QString>
+#include <functional>
+
+class TUpdater;
+
+// The update run, from the installed package number up to the newest the server offers: the
+// run lock, the attended metadata warning, the web login, the download, the unpack, the
+// installation, and the version report once installation has started; the unpack folder is
+// removed, the lock released and the running flag cleared on every way out. Also the plan:
+// the same login, download and unpack, then what the run would do, changing nothing. It works
+// on the controller's state through the controller's operations.
+class TUpdateRun {
+public:
+  explicit TUpdateRun(TUpdater& updater) : U(updater) {}
+
+  // Unattended: no metadata warning, no questions about cached packages or the backup.
+  void Run(bool unattended);
+  TUpdatePlan Plan();
+
+private:
+  void RunSteps(bool unattended);
+  // Raises, with a red line, when the common folder's updates folder takes no new file.
+  void RequireWritableFolder(const QString& updatesFolder);
+  // Attended runs that change the metadata warn first; Abort ends the run.
+  void WarnAboutMetadataChanges();
+  // The web login; the account identifier (raises "Authentication error" when cancelled).
+  int Login();
+  // Download, unpack, install and report; true when the user refused to disconnect the others.
+  bool DownloadAndInstall(int accountId, bool unattended);
+  bool UnpackAndInstall(int accountId, bool unattended);
+  bool InstallAndReport(int accountId, bool unattended);
+  // A temporary folder this run made for the unpacked packages; raises when none can be made.
+  QString NewUnpackFolder();
+  // Body, then CleanUp on every way out, with the interruptible stretch ended first: from then
+  // on a close request waits for the run's end, so the clean-up is never cut short.
+  void Guarded(const std::function<void()>& body, const std::function<void()>& cleanUp);
+
+  TUpdater& U;
+  QString FUnpackFolder;  // empty until this run made it
+};

@@ -1,0 +1,65 @@
+#pragma once
+#include "libs/TOperationHost.h"
+#include "libs/TRunLockScope.h"
+#include "packages/TInstallServices.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <functional>
+
+class TFbDatabase;
+class TFbService;
+class TFileCopies;
+
+// The database services: backup, restore, the backup/restore cycle, shutdown and online, and
+// the connected-users list, each through the server's services manager (or an attachment of
+// its own for the list) with the connection parameters of Database. The menu commands add
+// their questions, take the installation's run lock and show the completion box; installation
+// calls the unattended operations (TInstallServices). While a service works the host's
+// ServiceRunning flag is set, so the database commands grey out and a close request waits.
+class TDatabaseServices : public TInstallServices {
+public:
+  TDatabaseServices(TOperationHost& host, TRunLockScope& lock, TFbDatabase& database, TFileCopies& copies);
+
+  // "Verbose Backup/Restore": the service reports every step, into the run log file.
+  bool VerboseBackup() const { return FVerboseBackup; }
+  void SetVerboseBackup(bool value) { FVerboseBackup = value; }
+
+  // Backs up the database through the server (the dialog and question only when attended
+  // without a file name); raises "Backup canceled" or the server's error.
+  void BackupDatabase(bool unattended, bool keepDatedCopy, const QString& fileName) override;
+  // Restores the database from its backup; unattended from the default backup file.
+  void RestoreDatabase(bool unattended) override;
+  // The forced shutdown; never raises.
+  void ShutdownDatabase() override;
+  // Raises only when the services manager cannot be reached.
+  void BringDatabaseOnline() override;
+
+  // The menu commands: their questions, the operation under the run lock, and the completion box.
+  void BackupCommand();
+  void RestoreCommand();
+  void BackupRestoreCycle();
+  void ShutdownCommand();
+  void OnlineCommand();
+  // The connected-users list, read over an attachment of its own.
+  void ShowConnectedUsers();
+
+private:
+  // Copies with progress while ServiceRunning is set; the error's message, empty on success.
+  QString CopyFileForService(const QString& source, const QString& target);
+  // Runs Body on an attached service with ServiceRunning set and the progress showing
+  // Caption; on every exit clears the flag and detaches.
+  void RunService(TFbService& service, const char* caption, const std::function<void()>& body);
+  // Runs Body with ServiceRunning set: a close request waits until it has ended.
+  void AsService(const std::function<void()>& body);
+  // One output line: the estimate shown on the bar a few times a second, the line into the
+  // log file only.
+  void ServiceTextNotify(const QString& line, const char* caption, int estimate);
+
+  TOperationHost& FHost;
+  TRunLockScope& FLock;
+  TFbDatabase& ibDB;
+  TFileCopies& FCopies;
+  bool FVerboseBackup = false;
+  QElapsedTimer FProgressShown;
+};

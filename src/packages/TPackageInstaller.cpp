@@ -1,0 +1,242 @@
+// Installation of the run's packages (stage 4): the pre-check of the database updates, the
+// question about the other users, shutdown and backup, the packages one by one with their
+// numbers recorded, the backup/restore cycle, and the database online again.
+#include "packages/TPackageInstaller.h"
+
+#include "Messages.h"
+#include "config/UpdaterSettings.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
+#include "libs/Utilities.h"
+#include "database/fb/TFbDatabase.h"
+#include "packages/PackageFiles.h"
+#include "packages/ProgramExecution.h"
+#include "packages/ScriptExecution.h"
+#include "packages/TDBUpdateCommands.h"
+#include "packages/TInstallServices.h"
+#include "platform/ShellFolders.h"
+#include "libs/Finally.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString WithDelim(const QString& folder) { return AppendCharIfMissing(folder, QLatin1Char(PathDelim)); }
+
+}  // namespace
+
+TPackageInstaller::TPackageInstaller(TOperationHost& host, TInstallControl& control, TFbDatabase& database,
+                                     TFileCopies& copies, const TInstallSettings& settings)
+    : FHost(host), FControl(control), ibDB(database), FCopies(copies), FSettings(settings) {}
+
+bool TPackageInstaller::Install(const QString& tempFolder, bool unattended, const TPackageList& packages,
+                                TInstallServices& services) {
+  const QString updateFolder = WithDelim(tempFolder);
+  FHost.SetStage(4);
+  FHost.SetStageMax(4, 2 * int(packages.size()) + 4);
+  if (packages.empty()) {
+    FHost.Prompts().MessageDlg(Msg::NoPackagesToInstall, TMsgDlgType::mtWarning, mbOK, mbOK);
+    FHost.WriteLog(Msg::NoPackagesToInstall);
+    FHost.CompleteStage();
+    return false;
+  }
+  FUsersConnected = FControl.RecountConnectedUsers();
+
+  bool anyNeedBackup = false, anyNeedLogout = false;
+  if (FSettings.MetadataUpdateRequired)
+    for (const auto& package : packages)
+      for (const QString& name : package->DBUpdates) {
+        bool needBackup = false, needLogout = false;
+        CheckPackage(updateFolder, name, needBackup, needLogout);
+        anyNeedBackup = anyNeedBackup || needBackup;
+        anyNeedLogout = anyNeedLogout || needLogout;
+      }
+  FHost.HideProgress();
+
+  bool forceDisconnect = false;
+  if (anyNeedLogout && FUsersConnected > 1) {
+    if (FHost.Prompts().MessageDlg(Format(Msg::ForceCloseUsersFmt, {FUsersConnected - 1}), TMsgDlgType::mtWarning,
+                             mbYes | mbNo, mbYes) != mrYes)
+      return true;
+    forceDisconnect = true;
+  }
+
+  bool databaseShutDown = false;
+  auto body = [&] {
+    FControl.StopIfCloseRequested();
+    FControl.EndInterruptible();
+    if (anyNeedBackup) {
+      services.ShutdownDatabase();
+      databaseShutDown = true;
+      FHost.StepStage();
+      if (FUsersConnected > 0) FHost.WriteLog(Format(Msg::UsersConnectedIgnoringFmt, {FUsersConnected}), TLogColor::clRed);
+      bool backup = true;
+      if (!unattended &&
+          FHost.Prompts().MessageDlg(Format(Msg::ReadyToBackupFmt, {ibDB.DBName()}), TMsgDlgType::mtConfirmation,
+                               mbYes | mbNo, mbYes) != mrYes &&
+          FHost.Prompts().MessageDlg(Format(Msg::SkipBackupFmt, {ibDB.DBName()}), TMsgDlgType::mtWarning, mbYes | mbNo,
+                               mbNo) == mrYes) {
+        FHost.WriteLog(Format(Msg::BackupSkippedFmt, {ibDB.DBName()}), TLogColor::clRed);
+        backup = false;
+      }
+      if (backup) services.BackupDatabase(true, true, QString());
+    }
+    if (forceDisconnect && !databaseShutDown) {
+      services.ShutdownDatabase();
+      databaseShutDown = true;
+    }
+    for (const auto& package : packages) {
+      FControl.StopIfCloseRequested();  // the packages before are installed and recorded
+      FHost.StepStage();
+      FHost.WriteLog(Format(Msg::InstallingPackageFmt, {package->Number}), TLogColor::clBlue);
+      for (const QString& name : package->DBUpdates) {
+        FHost.ShowProgressAndLog(Format(Msg::InstallingMetadataFmt, {name, package->Number}));
+        InstallMetaData(updateFolder, name);
+        FHost.HideProgress();
+      }
+      if (package->HasUpdates()) {
+        FHost.WriteLog(Msg::CopyUpdateFiles);
+        for (const QString& name : package->Updates) {
+          FHost.ShowProgressAndLog(Format(Msg::UpdateFilesFmt, {name}));
+          InstallNewPackageFiles(updateFolder, name);
+        }
+      } else {
+        FHost.WriteLog(Msg::NoUpdateFiles);
+      }
+      FHost.WriteLog(Format(Msg::SetPackageNumberFmt, {ibDB.DBName(), package->Number}));
+      UpdatePackageNumber(package->Number);
+      FSettings.Metadata = FControl.RereadDatabaseVersion();
+      FHost.StepStage();
+    }
+    if (anyNeedBackup &&
+        (unattended || FHost.Prompts().MessageDlg(Msg::BackupRestoreAfterUpdate, TMsgDlgType::mtCustom, mbYes | mbNo, mbYes) == mrYes)) {
+      services.BackupDatabase(true, false, QString());
+      FHost.StepStage();
+      services.RestoreDatabase(true);
+    }
+    FHost.CompleteStage();
+  };
+  Finally(body, [&] {
+    if (databaseShutDown) services.BringDatabaseOnline();
+  });
+  return false;
+}
+
+void TPackageInstaller::InstallMetaData(const QString& updateFolder, const QString& package) {
+  const QString folder = DBUpdateFolder(updateFolder, package);
+  TDBUpdateCommands file;
+  file.LoadFromFile(folder + QLatin1String(DBUCommandFileName));
+  const QStringList& lines = file.Lines();
+  const int count = file.Count();
+  auto trimmed = [&](int i) { return TrimDBULine(lines[i]); };
+  int i = 0;
+  while (i < count - 1) {
+    FHost.ShowProgress(Msg::ProcessMetadataUpdate, true, Msg::ApplyingUpdateCaption, i, count);
+    if (!trimmed(i).startsWith(QLatin1Char('#'))) {
+      ++i;
+      continue;
+    }
+    const TMetadataVersion block = ParseHeaderVersion(lines[i]);
+    ++i;
+    while (i < count && (trimmed(i).isEmpty() || trimmed(i).startsWith(QLatin1Char('@')) || trimmed(i).startsWith(QLatin1Char(';'))))
+      ++i;
+    while (i < count && !trimmed(i).startsWith(QLatin1Char('#'))) {
+      const QString command = lines[i];
+      if (trimmed(i).startsWith(QLatin1Char(';'))) {
+        ++i;
+        continue;
+      }
+      if (!(FSettings.Metadata < block)) break;
+      FHost.WriteLog(Format(Msg::PreparsedCommandFmt, {command}));
+      switch (CommandKind(command)) {
+        case TDBUCommandKind::Sql: RunScript(folder + command); break;
+        case TDBUCommandKind::Program: {
+          QString programFile, parameters;
+          SplitProgramCommand(command, programFile, parameters);
+          RunProgram(programFile, folder, parameters, updateFolder);
+          break;
+        }
+        case TDBUCommandKind::Unknown: FHost.WriteLog(Format(Msg::UnknownExtensionFmt, {command})); break;
+      }
+      FSettings.Metadata = FControl.RereadDatabaseVersion();
+      ++i;
+    }
+  }
+}
+
+void TPackageInstaller::InstallNewPackageFiles(const QString& updateFolder, const QString& package) {
+  const QString source = WithDelim(updateFolder) + QStringLiteral("updFiles") + QLatin1Char(PathDelim);
+  const QString contentFolder = source + package;
+  const QString scriptFile = package + QStringLiteral(".upd");
+  const QString destination = MakeUpdatePath(FSettings.CommonFolder);
+  if (QFileInfo::exists(source + scriptFile)) {
+    FHost.WriteLog(Format(Msg::ScriptFileFmt, {scriptFile}));
+    FCopies.Move(source + scriptFile, destination + scriptFile);
+  }
+  if (QFileInfo(contentFolder).isDir()) {
+    FHost.WriteLog(Format(Msg::UpdateContentFmt, {package}));
+    MoveFolder(contentFolder, destination + package);
+  }
+}
+
+void TPackageInstaller::MoveFolder(const QString& source, const QString& target) {
+  FHost.WriteLog(Format(Msg::MoveFolderFmt, {source, target}));
+  if (!QFileInfo(source).isDir()) return;
+  ForceDirectoryPath(target);
+  if (!QFileInfo(target).isDir()) throw Exception(Format(Msg::DestinationNotCreatedFmt, {target}));
+  const QFileInfoList entries =
+      QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QFileInfo& entry : entries) {
+    if (entry.isDir()) continue;
+    const QString from = WithDelim(source) + entry.fileName();
+    if (CanDeletePath(from, FHost)) FCopies.Move(from, WithDelim(target) + entry.fileName());
+  }
+}
+
+void TPackageInstaller::UpdatePackageNumber(int number) {
+  auto close = [this] {
+    try {
+      if (ibDB.Connected()) ibDB.Close();
+    } catch (...) {
+    }
+  };
+  try {
+    if (!ibDB.Connected()) ibDB.Open();
+    for (const char* statement : {Msg::PackageNumberSql, Msg::PackageInstalledSql}) {
+      const QString sql = Format(statement, {number});
+      try {
+        ibDB.Execute(sql);
+      } catch (const std::exception& e) {
+        FHost.WriteLog(Format(Msg::PackageNumberFailedFmt, {sql, ExceptionMessage(e)}), TLogColor::clRed);
+      }
+    }
+  } catch (const std::exception& e) {
+    // Not even connected: the old number stays and the next run installs the package again.
+    FHost.WriteLog(Format(Msg::PackageNumberFailedFmt, {Format(Msg::PackageNumberSql, {number}), ExceptionMessage(e)}),
+             TLogColor::clRed);
+  }
+  close();
+}
+
+void TPackageInstaller::CheckPackage(const QString& updateFolder, const QString& package, bool& needBackup,
+                                     bool& needLogout) {
+  needBackup = false;
+  needLogout = false;
+  const TPackageCheck check =
+      ::CheckPackage(updateFolder, package, FSettings.Metadata,
+                     [this](const QString& text, bool showBar, const QString& caption, int position, int max) {
+                       FHost.ShowProgress(text, showBar, caption, position, max);
+                     });
+  needBackup = check.NeedBackup;
+  needLogout = check.NeedLogout;
+}
+
+void TPackageInstaller::RunScript(const QString& scriptPath) {
+  ::RunScript(FHost, ibDB, FSettings.DBParameters, FSettings.SkipNonExistingScriptCommands, scriptPath);
+}
+
+void TPackageInstaller::RunProgram(const QString& programFile, const QString& folder, const QString& parameters,
+                                   const QString& updateFolder) {
+  ::RunProgram(FHost, programFile, folder, parameters, updateFolder, FSettings.CommonFolder, ibDB);
+}

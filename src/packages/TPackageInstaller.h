@@ -1,0 +1,59 @@
+#pragma once
+#include "config/TDBParameters.h"
+#include "database/DatabaseVersion.h"
+#include "libs/TFileCopies.h"
+#include "libs/TOperationHost.h"
+#include "packages/TInstallControl.h"
+#include "packages/TInstallServices.h"
+#include "packages/TPackage.h"
+
+#include <QString>
+
+class TFbDatabase;
+
+// What the installation takes from the settings and the database's state at its start.
+struct TInstallSettings {
+  QString CommonFolder;
+  TDBParameters DBParameters{QStringLiteral("gds32.dll")};
+  bool SkipNonExistingScriptCommands = false;
+  TMetadataVersion Metadata;            // the database's, updated as commands run
+  bool MetadataUpdateRequired = false;  // the run raises the metadata version (and brings database updates)
+};
+
+// Installation of a run's packages (stage 4): the pre-check of their database updates, the
+// question about the other users, shutdown and backup through Services, each package's
+// scripts, programs and files with its number recorded, the backup/restore cycle, and the
+// database online again on every way out. It works on Database and the host, and reports the
+// database's version back through Control after each command.
+class TPackageInstaller {
+public:
+  TPackageInstaller(TOperationHost& host, TInstallControl& control, TFbDatabase& database, TFileCopies& copies,
+                    const TInstallSettings& settings);
+
+  // Installs Packages from the unpack folder TempFolder. True when the user refused to
+  // disconnect the other users (nothing was changed then).
+  bool Install(const QString& tempFolder, bool unattended, const TPackageList& packages, TInstallServices& services);
+
+  // Pre-check of one database update against the database's metadata version.
+  void CheckPackage(const QString& updateFolder, const QString& package, bool& needBackup, bool& needLogout);
+  // The pending blocks of one database update, command by command.
+  void InstallMetaData(const QString& updateFolder, const QString& package);
+  // One SQL script of a database update in a transaction of its own.
+  void RunScript(const QString& scriptPath);
+  // One installer program of a database update, with the setup INI in UpdateFolder.
+  void RunProgram(const QString& programFile, const QString& folder, const QString& parameters,
+                  const QString& updateFolder);
+  // The script file and the top-level content files of one file update into the updates folder.
+  void InstallNewPackageFiles(const QString& updateFolder, const QString& package);
+  void MoveFolder(const QString& source, const QString& target);
+  // Records the package as installed; a failing statement is written in red and skipped.
+  void UpdatePackageNumber(int number);
+
+private:
+  TOperationHost& FHost;
+  TInstallControl& FControl;
+  TFbDatabase& ibDB;
+  TFileCopies& FCopies;
+  TInstallSettings FSettings;
+  int FUsersConnected = 0;
+};
