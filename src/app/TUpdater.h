@@ -9,7 +9,7 @@
 #include "libs/TRunLockScope.h"
 #include "libs/TXMLConfig.h"
 #include "packages/TInstallControl.h"
-#include "packages/TInstallServices.h"
+#include "database/TInstallServices.h"
 #include "packages/TPackage.h"
 #include "packages/TPackageInstaller.h"
 #include "packages/UpdatePlan.h"

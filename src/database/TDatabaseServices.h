@@ -1,7 +1,7 @@
 #pragma once
 #include "libs/TOperationHost.h"
 #include "libs/TRunLockScope.h"
-#include "packages/TInstallServices.h"
+#include "database/TInstallServices.h"
 
 #include <QElapsedTimer>
 #include <QString>

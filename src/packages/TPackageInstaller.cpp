@@ -13,7 +13,7 @@
 #include "packages/ProgramExecution.h"
 #include "packages/ScriptExecution.h"
 #include "packages/TDBUpdateCommands.h"
-#include "packages/TInstallServices.h"
+#include "database/TInstallServices.h"
 #include "platform/ShellFolders.h"
 #include "libs/Finally.h"
 

@@ -4,7 +4,7 @@
 #include "libs/TFileCopies.h"
 #include "libs/TOperationHost.h"
 #include "packages/TInstallControl.h"
-#include "packages/TInstallServices.h"
+#include "database/TInstallServices.h"
 #include "packages/TPackage.h"
 
 #include <QString>

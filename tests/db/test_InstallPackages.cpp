@@ -6,7 +6,7 @@
 #include "TTestDatabase.h"
 #include "TempDir.h"
 #include "database/fb/TFbDatabase.h"
-#include "packages/TInstallServices.h"
+#include "database/TInstallServices.h"
 
 #include <QDir>
 #include <QFileInfo>

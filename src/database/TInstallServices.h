@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-// The database services an installation needs around its packages. The controller provides
+// The database services an installation needs around its packages. TDatabaseServices provides
 // them; tests replace them to see the order of the calls.
 class TInstallServices {
 public:
