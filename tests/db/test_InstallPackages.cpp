@@ -1,12 +1,17 @@
-// Installation of unpacked packages against the real server, with the database services
-// replaced by a recorder: the questions, the order of shutdown, backup, cycle and online,
-// the packages recorded one by one, the files in the updates folder.
+// The installer on unpacked packages against the real server, with its host and the database
+// services replaced by recorders: the questions, the order of shutdown, backup, cycle and
+// online, the packages recorded one by one, the files in the updates folder.
 #include "SettingsFiles.h"
+#include "TRecordingHost.h"
 #include "TRecordingView.h"
 #include "TTestDatabase.h"
 #include "TempDir.h"
-#include "database/fb/TFbDatabase.h"
+#include "config/LoadSettings.h"
+#include "database/DatabaseProbe.h"
 #include "database/TInstallServices.h"
+#include "database/fb/TFbDatabase.h"
+#include "libs/TXMLConfig.h"
+#include "packages/TPackageInstaller.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +31,26 @@ public:
   void BringDatabaseOnline() override { Calls << "online"; }
 };
 
+// The update run around the installer: the database's version read again after each command,
+// a users count the test sets, and no close request.
+class TRecordingControl : public TInstallControl {
+public:
+  explicit TRecordingControl(TFbDatabase& database) : FDatabase(database) {}
+  TMetadataVersion RereadDatabaseVersion() override {
+    ReadDatabaseVersion(FDatabase, State);
+    return {State.MetadataMajor, State.MetadataMinor};
+  }
+  int RecountConnectedUsers() override { return Users; }
+  void StopIfCloseRequested() override {}
+  void EndInterruptible() override {}
+
+  TDatabaseState State;
+  int Users = 1;
+
+private:
+  TFbDatabase& FDatabase;
+};
+
 const QString kBackupDated = "backup unattended=1 dated=1 file=";
 const QString kBackupCycle = "backup unattended=1 dated=0 file=";
 const QString kRestore = "restore unattended=1";
@@ -40,14 +65,16 @@ protected:
     TDatabaseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     WriteDatabaseSettings(FEnv, Db());
-    FUpdater.LoadSettingsNow();
-    FUpdater.ReadDatabaseVersion();  // 7.9, package 120
-    FUpdater.MetadataUpdateRequired() = true;
-    FUpdater.OnCountConnectedUsers = [this] { return FUsers; };
+    TXMLConfig config;
+    TLoadedSettings loaded;
+    LoadSettings(config, loaded, FDatabase, FHost);
+    FHost.Lines.clear();
+    FSettings = {loaded.CommonFolder, loaded.DBParameters, loaded.SkipNonExistingScriptCommands,
+                 FControl.RereadDatabaseVersion(), true};  // 7.9, package 120
     FTemp = FEnv.File("~unpack/");
     FUpdates = FEnv.File("common/updates/");
-    FUpdater.Script();
   }
+  TPackageInstaller Installer() { return TPackageInstaller(FHost, FControl, FDatabase, FCopies, FSettings); }
   // A database update: its command file and its scripts or programs.
   void DBUpdate(const QString& name, const QByteArray& commands, const QMap<QString, QByteArray>& files = {}) {
     const QString folder = FTemp + "updDB/" + name + "/";
@@ -62,21 +89,25 @@ protected:
     for (const QString& file : contents) WriteFile(FTemp + "updFiles/" + name + "/" + file, file.toUtf8());
   }
   void Package(int number, const QString& update, const QString& dbUpdate) {
-    FUpdater.PackageList().push_back(std::make_unique<TPackage>(number, update, dbUpdate));
+    FPackages.push_back(std::make_unique<TPackage>(number, update, dbUpdate));
   }
   int Count(const QString& sql) { return Db().QueryValue(sql).AsInteger(); }
   QString Install(bool unattended, bool* cancelled = nullptr) {
     return FailureOf([&] {
-      const bool result = FUpdater.Install(FTemp, unattended, FServices);
+      const bool result = Installer().Install(FTemp, unattended, FPackages, FServices);
       if (cancelled) *cancelled = result;
     });
   }
 
   TTestEnvironment FEnv;
-  TRecordedUpdater FUpdater;
+  TRecordingHost FHost;
+  TFbDatabase FDatabase;
+  TRecordingControl FControl{FDatabase};
+  TFileCopies FCopies{FHost};
+  TInstallSettings FSettings;
+  TPackageList FPackages;
   TRecordingServices FServices;
   QString FTemp, FUpdates;
-  int FUsers = 1;
 };
 
 TEST_F(InstallPackagesTest, FilesOnlyPackagesNeedNoShutdownNoBackupNoQuestion) {
@@ -84,40 +115,56 @@ TEST_F(InstallPackagesTest, FilesOnlyPackagesNeedNoShutdownNoBackupNoQuestion) {
   FileUpdate("UPD00122", {"help.chm"});
   Package(121, "UPD00121", "");
   Package(122, "UPD00122", "");
-  FUsers = 4;
+  FControl.Users = 4;
 
   bool cancelled = true;
   EXPECT_EQ(Install(true, &cancelled), "");
   EXPECT_FALSE(cancelled);
   EXPECT_TRUE(FServices.Calls.isEmpty()) << FServices.Calls.join(", ").toStdString();
-  EXPECT_TRUE(FUpdater.Scripted().Records().isEmpty());
-  EXPECT_FALSE(FUpdater.MetadataUpdateRequired());
+  EXPECT_TRUE(FHost.Scripted().Records().isEmpty());
   EXPECT_EQ(Db().RecordedPackageNumber(), 122);
-  EXPECT_EQ(FUpdater.PackageNumber(), 122);
+  EXPECT_EQ(FControl.State.PackageNumber, 122);
 
   EXPECT_EQ(ReadFile(FUpdates + "UPD00121.upd"), "script of UPD00121");
   EXPECT_EQ(ReadFile(FUpdates + "UPD00121/report.rpt"), "report.rpt");
   EXPECT_FALSE(QFileInfo::exists(FUpdates + "UPD00121/forms")) << "only the top-level files";
   EXPECT_EQ(ReadFile(FUpdates + "UPD00122/help.chm"), "help.chm");
 
-  const QStringList log = FUpdater.LoggedTexts();
-  const QString db = FUpdater.DatabaseName();
+  const QStringList log = FHost.Texts();
+  const QString db = FDatabase.DBName();
   for (const QString& line : {QString("Installing package 121"), QString(" Copy update files"), QString("  Update UPD00121"),
                               QString("  Script file UPD00121.upd"), QString("  Update content, folder \"UPD00121\""),
                               " Update " + db + ", set package number 121", " Update " + db + ", set package number 122"})
     EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.join('\n').toStdString();
-  EXPECT_EQ(FUpdater.Recorded().StageMax[4], 2 * 2 + 4);
+  EXPECT_EQ(FHost.StageMax[4], 2 * 2 + 4);
+}
+
+// The controller's side: packages without database updates need no metadata update, whatever
+// the server's offer said, so the status stops saying so.
+TEST_F(InstallPackagesTest, TheControllerDropsTheMetadataUpdateWhenNoPackageBringsADatabaseUpdate) {
+  FileUpdate("UPD00121", {"report.rpt"});
+  TRecordedUpdater updater;
+  updater.Script();
+  updater.LoadSettingsNow();
+  updater.ReadDatabaseVersion();
+  updater.MetadataUpdateRequired() = true;
+  updater.OnCountConnectedUsers = [] { return 1; };
+  updater.PackageList().push_back(std::make_unique<TPackage>(121, "UPD00121", ""));
+  EXPECT_FALSE(updater.Install(FTemp, true, FServices));
+  EXPECT_FALSE(updater.MetadataUpdateRequired());
+  EXPECT_EQ(updater.PackageNumber(), 121);
+  EXPECT_TRUE(FServices.Calls.isEmpty());
 }
 
 TEST_F(InstallPackagesTest, NoBackupFlagWithThreeAttachmentsAsksAboutTwoAndShutsDownWithoutBackup) {
   DBUpdate("DB0000121", "#7.10\n@NOBACKUP\nupd.sql\n", {{"upd.sql", SetVersion("7.10")}});
   Package(121, "", "DB0000121");
-  FUsers = 3;
-  FUpdater.Script().Answer(mrYes);
+  FControl.Users = 3;
+  FHost.Script().Answer(mrYes);
 
   EXPECT_EQ(Install(false), "");
-  ASSERT_EQ(FUpdater.Scripted().Records().size(), 1);
-  const TPromptRecord& question = FUpdater.Scripted().Records()[0];
+  ASSERT_EQ(FHost.Scripted().Records().size(), 1);
+  const TPromptRecord& question = FHost.Scripted().Records()[0];
   EXPECT_EQ(question.Text,
             "To successfully install this update all users must close Halvera and all Services must be shutdown.\r\n"
             "There are still: 2 users or services connected.\r\nWould you like to force close these connections?\r\n"
@@ -127,15 +174,15 @@ TEST_F(InstallPackagesTest, NoBackupFlagWithThreeAttachmentsAsksAboutTwoAndShuts
   EXPECT_EQ(question.DefaultButton, mbYes);
   EXPECT_EQ(FServices.Calls, QStringList({"shutdown", "online"}));
   EXPECT_EQ(Db().RecordedPackageNumber(), 121);
-  EXPECT_EQ(FUpdater.MetadataMinor(), 10);
-  EXPECT_TRUE(FUpdater.LoggedTexts().contains(" There are no update files to install"));
+  EXPECT_EQ(FControl.State.MetadataMinor, 10);
+  EXPECT_TRUE(FHost.Texts().contains(" There are no update files to install"));
 }
 
 TEST_F(InstallPackagesTest, RefusedDisconnectChangesNothing) {
   DBUpdate("DB0000121", "#7.10\n@NOBACKUP\nupd.sql\n", {{"upd.sql", SetVersion("7.10")}});
   Package(121, "", "DB0000121");
-  FUsers = 2;
-  FUpdater.Script().Answer(mrNo, "There are still: 1 users");
+  FControl.Users = 2;
+  FHost.Script().Answer(mrNo, "There are still: 1 users");
   bool cancelled = false;
   EXPECT_EQ(Install(false, &cancelled), "");
   EXPECT_TRUE(cancelled);
@@ -148,10 +195,10 @@ TEST_F(InstallPackagesTest, UnattendedBackupNeedingUpdateMakesTheDatedBackupAndR
   Package(121, "", "DB0000121");
   EXPECT_EQ(Install(true), "");
   EXPECT_EQ(FServices.Calls, QStringList({"shutdown", kBackupDated, kBackupCycle, kRestore, "online"}));
-  EXPECT_TRUE(FUpdater.Scripted().Records().isEmpty());
-  const int i = FUpdater.LoggedTexts().indexOf("1 users connected, ignoring");
+  EXPECT_TRUE(FHost.Scripted().Records().isEmpty());
+  const int i = FHost.Texts().indexOf("1 users connected, ignoring");
   ASSERT_GE(i, 0) << "the updater's own attachment counts";
-  EXPECT_EQ(FUpdater.Logged[i].Color, TLogColor::clRed);
+  EXPECT_EQ(FHost.Lines[i].Color, TLogColor::clRed);
 }
 
 TEST_F(InstallPackagesTest, AttendedBackupQuestions) {
@@ -164,21 +211,20 @@ TEST_F(InstallPackagesTest, AttendedBackupQuestions) {
                                    {mrYes, {"shutdown", "online"}, true}};
   for (const Case& c : cases) {
     DBUpdate("DB0000121", "#7.10\nupd.sql\n", {{"upd.sql", SetVersion("7.10")}});
-    FUpdater.PackageList().clear();
+    FPackages.clear();
     Package(121, "", "DB0000121");
-    FUpdater.MetadataMajor() = 7;
-    FUpdater.MetadataMinor() = 9;
+    FSettings.Metadata = {7, 9};
     FServices.Calls.clear();
-    FUpdater.Logged.clear();
-    const QString db = FUpdater.DatabaseName();
-    FUpdater.Script()
+    FHost.Lines.clear();
+    const QString db = FDatabase.DBName();
+    FHost.Script()
         .Answer(mrNo, "Are you ready to backup the database " + db + " before running the update process?")
         .Answer(c.Skip, "Are you sure you want to skip making a backup " + db + "?\r\rIn case of an error")
         .Answer(mrNo, "Do you want to perform the backup/restore of the database now?");
     EXPECT_EQ(Install(false), "");
     EXPECT_EQ(FServices.Calls, c.Calls);
-    EXPECT_EQ(FUpdater.LoggedTexts().contains("The backup process is being skipped.   " + db), c.SkippedLine);
-    const QList<TPromptRecord>& records = FUpdater.Scripted().Records();
+    EXPECT_EQ(FHost.Texts().contains("The backup process is being skipped.   " + db), c.SkippedLine);
+    const QList<TPromptRecord>& records = FHost.Scripted().Records();
     ASSERT_EQ(records.size(), 3);
     EXPECT_EQ(records[0].DefaultButton, mbYes);
     EXPECT_EQ(records[1].DefaultButton, mbNo);
@@ -202,7 +248,7 @@ TEST_F(InstallPackagesTest, ErrorInTheSecondOfThreePackagesLeavesTheFirstRecorde
   EXPECT_EQ(Db().RecordedPackageNumber(), 121);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM user_registered WHERE version_id = '7.10'"), 1);
   EXPECT_EQ(ReadFile(FUpdates + "UPD00121/a.txt"), "a.txt");
-  EXPECT_FALSE(FUpdater.LoggedTexts().contains("Installing package 123"));
+  EXPECT_FALSE(FHost.Texts().contains("Installing package 123"));
 }
 
 TEST_F(InstallPackagesTest, BlockEndsWhenAScriptRaisesTheVersionAndProgramsGetTheirSetupIni) {
@@ -216,13 +262,13 @@ TEST_F(InstallPackagesTest, BlockEndsWhenAScriptRaisesTheVersionAndProgramsGetTh
             {"second.sql", "INSERT INTO user_updates (update_number) VALUES (998);\n"},
             {"setup.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" > args.txt\ncp \"${1#/i=}\" seen.ini\nexit 0\n"},
             {"third.sql", SetVersion("7.11") + "INSERT INTO user_updates (update_number) VALUES (999);\n"}});
-  FUpdater.Installer().InstallMetaData(FTemp, "DB0000121");
+  Installer().InstallMetaData(FTemp, "DB0000121");
 
   EXPECT_EQ(Count("SELECT COUNT(*) FROM user_updates WHERE update_number IN (997, 998)"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM user_updates WHERE update_number = 999"), 1);
-  EXPECT_EQ(FUpdater.MetadataMinor(), 11);
+  EXPECT_EQ(FControl.State.MetadataMinor, 11);
   QStringList preparsed;
-  for (const QString& line : FUpdater.LoggedTexts())
+  for (const QString& line : FHost.Texts())
     if (line.startsWith("Preparsed command: ")) preparsed << line;
   EXPECT_EQ(preparsed, QStringList({"Preparsed command: \"raise.sql\"", "Preparsed command: \"setup.exe /S\"",
                                     "Preparsed command: \"third.sql\""}));
@@ -234,16 +280,16 @@ TEST_F(InstallPackagesTest, BlockEndsWhenAScriptRaisesTheVersionAndProgramsGetTh
 
 TEST_F(InstallPackagesTest, FailingPackageNumberStatementIsARedLineAndTheOtherStillRuns) {
   Db().RunIsql("DROP TABLE user_updates;\n");
-  FUpdater.Logged.clear();
-  FUpdater.UpdatePackageNumber(125);
+  FHost.Lines.clear();
+  Installer().UpdatePackageNumber(125);
   EXPECT_EQ(Db().RecordedPackageNumber(), 125);
-  ASSERT_EQ(FUpdater.Logged.size(), 1);
-  EXPECT_TRUE(FUpdater.Logged[0].Text.startsWith(
+  ASSERT_EQ(FHost.Lines.size(), 1);
+  EXPECT_TRUE(FHost.Lines[0].Text.startsWith(
       "Recording the package number failed: update user_updates set installed=1,install_date='NOW' where update_number=125\r"))
-      << FUpdater.Logged[0].Text.toStdString();
-  EXPECT_TRUE(FUpdater.Logged[0].Text.contains("USER_UPDATES"));
-  EXPECT_EQ(FUpdater.Logged[0].Color, TLogColor::clRed);
-  EXPECT_FALSE(FUpdater.Database().Connected());
+      << FHost.Lines[0].Text.toStdString();
+  EXPECT_TRUE(FHost.Lines[0].Text.contains("USER_UPDATES"));
+  EXPECT_EQ(FHost.Lines[0].Color, TLogColor::clRed);
+  EXPECT_FALSE(FDatabase.Connected());
 }
 
 }  // namespace
