@@ -8,8 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <sys/resource.h>
+#include <cstdio>
 
 namespace {
 
@@ -48,7 +48,10 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     int calls = 0;
-    CopyFileWithProgress(source, a, TExistingTarget::Replace, [&](qint64, qint64) { ++calls; return true; });
+    CopyFileWithProgress(source, a, TExistingTarget::Replace, [&](qint64, qint64) {
+      ++calls;
+      return true;
+    });
     ours += t.nsecsElapsed();
     tool += RunTool("sh", {"-c", QString("cp '%1' '%2' && sync '%2'").arg(source, b)});
     QFile::remove(a);

@@ -3,8 +3,8 @@
 // the log pane on screen) against gbak -v through the services manager writing its output to
 // a file, in the same run. The program's backup also copies the database file to
 // ".original" and flushes that copy to disk, so its match is cp and sync of the copy plus
-// gbak. Each is run Rounds times, alternating; the best of each is compared. Wall-clock and CPU times (the program's own, gbak's and the server's
-// work are not separable in CPU) are shown with the load average.
+// gbak. Each is run Rounds times, alternating; the best of each is compared. Wall-clock and CPU times (the program's
+// own, gbak's and the server's work are not separable in CPU) are shown with the load average.
 #include "SettingsFiles.h"
 #include "TTestDatabase.h"
 #include "TempDir.h"
@@ -112,9 +112,10 @@ int main(int argc, char** argv) {
     lines = u.LogLines().size() - before;
 
     const double cp = RunTool("cp", {path, gbakCopy}, gbakOut) + RunTool("sync", {gbakCopy}, gbakOut);
-    toolBackup = std::min(toolBackup, cp + RunTool("gbak", QStringList{"-b", "-v", "-se", "127.0.0.1:service_mgr", path,
-                                                                      gbakBackup} + login,
-                                                   gbakOut));
+    toolBackup =
+        std::min(toolBackup,
+                 cp + RunTool("gbak", QStringList{"-b", "-v", "-se", "127.0.0.1:service_mgr", path, gbakBackup} + login,
+                              gbakOut));
     QFile::remove(gbakCopy);
 
     const qsizetype beforeRestore = u.LogLines().size();
@@ -124,8 +125,10 @@ int main(int argc, char** argv) {
     restoreLines = u.LogLines().size() - beforeRestore;
 
     QFile::remove(gbakDb);
-    toolRestore = std::min(toolRestore, RunTool("gbak", QStringList{"-c", "-v", "-page_size", "8192", "-se",
-                                                                    "127.0.0.1:service_mgr", gbakBackup, gbakDb} + login,
+    toolRestore = std::min(toolRestore, RunTool("gbak",
+                                                QStringList{"-c", "-v", "-page_size", "8192", "-se",
+                                                            "127.0.0.1:service_mgr", gbakBackup, gbakDb} +
+                                                    login,
                                                 gbakOut));
     std::printf("round %d: backup %.2f s / %.2f s, restore %.2f s / %.2f s (load %s)\n", round + 1, progBackup,
                 toolBackup, progRestore, toolRestore, qPrintable(LoadAverage()));

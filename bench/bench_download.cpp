@@ -132,9 +132,7 @@ int main(int argc, char** argv) {
     peak = std::max(peak, StatusKiB("VmHWM:") - before);
     return elapsed;
   };
-  auto tool = [](const QString& program, const QStringList& args) {
-    return QProcess::execute(program, args) == 0;
-  };
+  auto tool = [](const QString& program, const QStringList& args) { return QProcess::execute(program, args) == 0; };
   for (int round = 0; round < rounds; ++round) {
     // The transfer alone.
     const qint64 a = measure(clientPeak, [&] {
@@ -185,11 +183,13 @@ int main(int argc, char** argv) {
   server.waitForFinished();
   std::printf("transfer x%d: ours %.3f s, curl -o %.3f s, time ratio ours/curl %.2f (target <= 1.1)\n", rounds,
               client / 1e9, curl / 1e9, double(client) / double(curl));
-  std::printf("download with SHA-256 check and flush x%d: ours %.3f s, curl -o + sha256sum + sync %.3f s, "
-              "time ratio %.2f\n",
-              rounds, ours / 1e9, tools / 1e9, double(ours) / double(tools));
-  std::printf("memory: peak grew by %ld KiB in the transfer and by %ld KiB in the download of %lld MiB (target: "
-              "below 64 MiB, flat)\n",
-              clientPeak, oursPeak, mib);
+  std::printf(
+      "download with SHA-256 check and flush x%d: ours %.3f s, curl -o + sha256sum + sync %.3f s, "
+      "time ratio %.2f\n",
+      rounds, ours / 1e9, tools / 1e9, double(ours) / double(tools));
+  std::printf(
+      "memory: peak grew by %ld KiB in the transfer and by %ld KiB in the download of %lld MiB (target: "
+      "below 64 MiB, flat)\n",
+      clientPeak, oursPeak, mib);
   return 0;
 }

@@ -3,6 +3,7 @@
 // times are both shown: on a shared machine the CPU time is the steadier of the two.
 #include "app/ufrmMain.h"
 
+#include <sys/resource.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/resource.h>
 
 namespace {
 
@@ -60,15 +60,16 @@ TCost TimeShell(const QString& folder, int lines) {
   const double cpu = CpuMs(RUSAGE_CHILDREN);
   QElapsedTimer timer;
   timer.start();
-  QProcess::execute("/bin/sh", {"-c", "while IFS= read -r l; do printf '%s\\r\\n' \"$l\" >> \"$2\"; done < \"$1\"",
-                                "sh", in, out});
+  QProcess::execute(
+      "/bin/sh", {"-c", "while IFS= read -r l; do printf '%s\\r\\n' \"$l\" >> \"$2\"; done < \"$1\"", "sh", in, out});
   return {timer.nsecsElapsed() / 1e6, CpuMs(RUSAGE_CHILDREN) - cpu};
 }
 
 void Print(const char* what, int small, const TCost& a, int large, const TCost& b) {
-  std::printf("%-12s %6d lines: %9.1f ms wall %9.1f ms cpu   %6d lines: %9.1f ms wall %9.1f ms cpu   "
-              "ratio wall %.2f cpu %.2f\n",
-              what, small, a.Wall, a.Cpu, large, b.Wall, b.Cpu, b.Wall / a.Wall, b.Cpu / a.Cpu);
+  std::printf(
+      "%-12s %6d lines: %9.1f ms wall %9.1f ms cpu   %6d lines: %9.1f ms wall %9.1f ms cpu   "
+      "ratio wall %.2f cpu %.2f\n",
+      what, small, a.Wall, a.Cpu, large, b.Wall, b.Cpu, b.Wall / a.Wall, b.Cpu / a.Cpu);
 }
 
 }  // namespace

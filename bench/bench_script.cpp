@@ -17,13 +17,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -50,8 +50,11 @@ void Configure(TFbDatabase& db, const QString& name) {
 // A fresh database with the fixture table, the same for both sides.
 void CreateDatabase(const QString& name) {
   auto& library = TFbClientLibrary::Load(Library);
-  const QByteArray sql = QStringLiteral("CREATE DATABASE '%1' USER '%2' PASSWORD '%3' PAGE_SIZE 8192 "
-                                        "DEFAULT CHARACTER SET UTF8").arg(name, User, Password).toUtf8();
+  const QByteArray sql = QStringLiteral(
+                             "CREATE DATABASE '%1' USER '%2' PASSWORD '%3' PAGE_SIZE 8192 "
+                             "DEFAULT CHARACTER SET UTF8")
+                             .arg(name, User, Password)
+                             .toUtf8();
   ISC_STATUS_ARRAY status = {};
   isc_db_handle handle = 0;
   isc_tr_handle transaction = 0;
@@ -61,8 +64,9 @@ void CreateDatabase(const QString& name) {
   TFbDatabase db;
   Configure(db, name);
   db.Open();
-  db.Execute(QStringLiteral("CREATE TABLE bench_items (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(60), "
-                            "amount NUMERIC(12,2), changed TIMESTAMP)"));
+  db.Execute(
+      QStringLiteral("CREATE TABLE bench_items (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(60), "
+                     "amount NUMERIC(12,2), changed TIMESTAMP)"));
 }
 
 void DropDatabase(const QString& name) {
@@ -78,8 +82,9 @@ QString Summary(const QString& name) {
   TFbDatabase db;
   Configure(db, name);
   db.Open();
-  const auto row = db.QueryRow(QStringLiteral("SELECT COUNT(*), SUM(amount), COUNT(note), "
-                                              "(SELECT COUNT(*) FROM bench_log) FROM bench_items"));
+  const auto row =
+      db.QueryRow(QStringLiteral("SELECT COUNT(*), SUM(amount), COUNT(note), "
+                                 "(SELECT COUNT(*) FROM bench_log) FROM bench_items"));
   QStringList values;
   for (const auto& v : row) values << v.AsString();
   return values.join(QLatin1Char('/'));
@@ -107,7 +112,8 @@ QByteArray MakeScript(int statements) {
         default:
           add("SET TERM ^ ;");
           add("CREATE PROCEDURE bench_touch (n INTEGER) AS\r\nBEGIN\r\n  UPDATE bench_items SET changed = "
-              "CURRENT_TIMESTAMP WHERE id = :n;\r\n  INSERT INTO bench_log VALUES (:n, CURRENT_TIMESTAMP); -- ;\r\nEND^");
+              "CURRENT_TIMESTAMP WHERE id = :n;\r\n  INSERT INTO bench_log VALUES (:n, CURRENT_TIMESTAMP); -- "
+              ";\r\nEND^");
           add("SET TERM ; ^");
       }
       add("COMMIT;");
@@ -115,10 +121,13 @@ QByteArray MakeScript(int statements) {
     }
     if (id > 10 && count % 7 == 0) {
       const int target = 1 + (count * 7919) % id;
-      if (ddl >= 4 && count % 21 == 0) add("EXECUTE PROCEDURE bench_touch " + QByteArray::number(target) + ";");
-      else if (ddl >= 1) add("UPDATE bench_items SET amount = amount + 1.25, note = 'seen; twice' WHERE id = " +
-                             QByteArray::number(target) + ";");
-      else add("UPDATE bench_items SET amount = amount + 1.25 WHERE id = " + QByteArray::number(target) + ";");
+      if (ddl >= 4 && count % 21 == 0)
+        add("EXECUTE PROCEDURE bench_touch " + QByteArray::number(target) + ";");
+      else if (ddl >= 1)
+        add("UPDATE bench_items SET amount = amount + 1.25, note = 'seen; twice' WHERE id = " +
+            QByteArray::number(target) + ";");
+      else
+        add("UPDATE bench_items SET amount = amount + 1.25 WHERE id = " + QByteArray::number(target) + ";");
       continue;
     }
     ++id;
@@ -146,8 +155,10 @@ int main(int argc, char** argv) {
   if (!mkdtemp(pattern.data())) return 1;
   const QString folder = QString::fromLocal8Bit(pattern);
   const passwd* firebird = geteuid() == 0 ? getpwnam("firebird") : nullptr;
-  if (!firebird || chown(pattern.constData(), firebird->pw_uid, firebird->pw_gid) != 0) chmod(pattern.constData(), 0777);
-  else chmod(pattern.constData(), 0770);
+  if (!firebird || chown(pattern.constData(), firebird->pw_uid, firebird->pw_gid) != 0)
+    chmod(pattern.constData(), 0777);
+  else
+    chmod(pattern.constData(), 0770);
 
   const QByteArray script = MakeScript(statements);
   const QString scriptFile = folder + QStringLiteral("/update.sql");
@@ -224,7 +235,8 @@ int main(int argc, char** argv) {
       } else if (round == 0) {
         std::printf("both databases: rows/sum/notes/log rows %s\n", qPrintable(sa));
       }
-      std::printf("round %d: ours %.3f s, isql-fb %.3f s, ratio %.2f\n", round + 1, o / 1e9, u / 1e9, double(o) / double(u));
+      std::printf("round %d: ours %.3f s, isql-fb %.3f s, ratio %.2f\n", round + 1, o / 1e9, u / 1e9,
+                  double(o) / double(u));
       std::fflush(stdout);
       ratios.push_back(double(o) / double(u));
       ours += o;
@@ -241,10 +253,11 @@ int main(int argc, char** argv) {
   QDir(folder).removeRecursively();
   if (status != 0) return status;
   std::sort(ratios.begin(), ratios.end());
-  std::printf("script x%d: ours %.3f s, isql-fb -q -i %.3f s, time ratio ours/isql %.2f, median of the rounds %.2f "
-              "(target <= 0.80; best round %.3f s vs %.3f s)\n",
-              rounds, ours / 1e9, tool / 1e9, double(ours) / double(tool), ratios[ratios.size() / 2], bestOurs / 1e9,
-              bestTool / 1e9);
+  std::printf(
+      "script x%d: ours %.3f s, isql-fb -q -i %.3f s, time ratio ours/isql %.2f, median of the rounds %.2f "
+      "(target <= 0.80; best round %.3f s vs %.3f s)\n",
+      rounds, ours / 1e9, tool / 1e9, double(ours) / double(tool), ratios[ratios.size() / 2], bestOurs / 1e9,
+      bestTool / 1e9);
   // The server's work is the same for both; what differs is the client and the round trips.
   std::printf("client processor time: ours %.3f s, isql-fb %.3f s\n", oursCpu / 1e9, toolCpu / 1e9);
   return 0;

@@ -49,8 +49,8 @@ void ResetPeak() {
 }
 
 QByteArray TextData(QRandomGenerator& rng, int size) {
-  static const char* words[] = {"update ", "patient ", "record ", "invoice ", "table ", "select ", "insert ",
-                                "where ", "practice ", "\r\n", "appointment ", "0123 ", "value "};
+  static const char* words[] = {"update ", "patient ",  "record ", "invoice ",     "table ", "select ", "insert ",
+                                "where ",  "practice ", "\r\n",    "appointment ", "0123 ",  "value "};
   QByteArray b;
   b.reserve(size + 16);
   while (b.size() < size) b += words[rng.bounded(int(std::size(words)))];
@@ -89,9 +89,18 @@ qint64 MakeTree(const QString& root, qint64 bytes, int files) {
     QByteArray data;
     QString name;
     switch (i % 3) {
-      case 0: data = TextData(rng, size); name = QString("script%1.sql").arg(i); break;
-      case 1: data = BinaryData(rng, size); name = QString("module%1.dll").arg(i); break;
-      default: data = CompressedData(rng, size); name = QString("image%1.jpg").arg(i); break;
+      case 0:
+        data = TextData(rng, size);
+        name = QString("script%1.sql").arg(i);
+        break;
+      case 1:
+        data = BinaryData(rng, size);
+        name = QString("module%1.dll").arg(i);
+        break;
+      default:
+        data = CompressedData(rng, size);
+        name = QString("image%1.jpg").arg(i);
+        break;
     }
     if (!WriteFile(root + "/" + folder + name, data)) return -1;
     total += data.size();

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a package archive, every entry extracted.
-#include "platform/Exception.h"
 #include "packages/TZipFile.h"
+#include "platform/Exception.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Streamed, so a declared size of gigabytes costs no memory.
       qint64 total = 0;
       zip.ExtractEntry(i, [&](const char*, qint64 n) { total += n; });
-      if (total != (zip.CompressionMethod(i) == 0 ? zip.Files[i].Header.CompressedSize
-                                                  : zip.Files[i].Header.UncompressedSize))
+      if (total !=
+          (zip.CompressionMethod(i) == 0 ? zip.Files[i].Header.CompressedSize : zip.Files[i].Header.UncompressedSize))
         __builtin_trap();  // a short entry must never pass as extracted
     } catch (const Exception&) {
     }

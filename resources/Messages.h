@@ -154,8 +154,10 @@ inline constexpr const char* BackupUsesServices = "The Firebird backup will use 
 
 // --- database
 inline constexpr const char* FbLibraryLoadFmt = "Cannot load the Firebird client library \"%s\": %s";
-inline constexpr const char* FbLibraryFunctionFmt = "The function %s was not found in the Firebird client library \"%s\"";
-inline constexpr const char* FbParamTooLongFmt = "Range check error: the connection parameter \"%s\" is longer than 255 bytes";
+inline constexpr const char* FbLibraryFunctionFmt =
+    "The function %s was not found in the Firebird client library \"%s\"";
+inline constexpr const char* FbParamTooLongFmt =
+    "Range check error: the connection parameter \"%s\" is longer than 255 bytes";
 inline constexpr const char* FbNotConnected = "The database is not connected";
 inline constexpr const char* FbTransactionNotActive = "The transaction is not active";
 inline constexpr const char* FbTransactionParamFmt = "Unknown transaction parameter \"%s\"";
@@ -171,7 +173,8 @@ inline constexpr const char* FbServiceNoServer =
 inline constexpr const char* FbServiceParamTooLongFmt =
     "Range check error: the service parameter \"%s\" is longer than 65535 bytes";
 inline constexpr const char* FbServiceBusy = "A database service request is still running on this connection";
-inline constexpr const char* FbServiceBadReply = "The database server's services manager sent an answer that cannot be read";
+inline constexpr const char* FbServiceBadReply =
+    "The database server's services manager sent an answer that cannot be read";
 // Connection and version probe
 inline constexpr const char* ServerVersionUnknown = "Unknown";
 inline constexpr const char* ConnectingFmt = "Connecting to %s using %s";
@@ -322,7 +325,8 @@ inline constexpr const char* CliExitCodes =
 inline constexpr const char* CliOptionHelp = "show this help";
 inline constexpr const char* CliOptionYes = "answer every question with yes (Yes, OK, Retry)";
 inline constexpr const char* CliOptionNo = "answer every question with no (No, Cancel, Abort)";
-inline constexpr const char* CliStatusSummary = "Check the installation and the update server, and show the version state";
+inline constexpr const char* CliStatusSummary =
+    "Check the installation and the update server, and show the version state";
 inline constexpr const char* CliStatusHelp =
     "Runs the startup checks of the window program: settings file, database, connected users,\n"
     "update server. Prints the run-log lines (the same run-log file is written) and a summary.";
@@ -343,7 +347,8 @@ inline constexpr const char* CliUsageHintFmt = "Run \"%s --help\" for help.";
 inline constexpr const char* CliQuestionInterrupted = "Interrupted at the question; nothing more was done.";
 inline constexpr const char* CliQuestionRefusedFmt =
     "A question needs an answer, and none can be given here: \"%s\". Run again with --yes or --no.";
-inline constexpr const char* CliDialogRefusedFmt = "The dialog \"%s\" needs an answer that the command line can not give.";
+inline constexpr const char* CliDialogRefusedFmt =
+    "The dialog \"%s\" needs an answer that the command line can not give.";
 inline constexpr const char* CliQuestionAnsweredFmt = "%s -> %s";
 inline constexpr const char* CliAnswerPromptFmt = "%s [%s] ";
 inline constexpr const char* CliPackageAvailable = "Package available on the server:";
@@ -356,7 +361,8 @@ inline constexpr const char* CliFileRefusedFmt =
     "(the proposed file is \"%s\").";
 inline constexpr const char* CliCanceled = "Canceled; nothing was done.";
 inline constexpr const char* CliProgressFmt = "%s %3d%% %s";
-inline constexpr const char* CliOptionFile = "the backup file on the database server (asked on a terminal when not given)";
+inline constexpr const char* CliOptionFile =
+    "the backup file on the database server (asked on a terminal when not given)";
 inline constexpr const char* CliOptionDated = "also keep a copy of the backup named with the date and time";
 inline constexpr const char* CliOptionVerbose =
     "report every step of the server's backup and restore (into the run-log file; printed when not on a terminal)";
@@ -390,7 +396,8 @@ inline constexpr const char* CliUpdateHelp =
     "site, download, unpack, installation and the version report, with the same run-log lines.\n"
     "The login uses --user with the password in the first line of the file --password-file, else\n"
     "the remembered login, else asks on the terminal.";
-inline constexpr const char* CliOptionAttended = "ask as \"Run update with confirmations\" does (warning, backup, cycle)";
+inline constexpr const char* CliOptionAttended =
+    "ask as \"Run update with confirmations\" does (warning, backup, cycle)";
 inline constexpr const char* CliOptionUser = "the web site's user name (with --password-file)";
 inline constexpr const char* CliOptionPasswordFile = "file whose first line is the web site's password";
 inline constexpr const char* CliOptionSettingPasswordFile = "file whose first line is the password to store";
@@ -408,7 +415,8 @@ inline constexpr const char* ScriptBadTerminatorFmt =
     "Invalid terminator \"%s\" in line %d: a terminator cannot contain -, *, /, ' or \"";
 inline constexpr const char* ScriptUnknownSetFmt = "Unknown command \"%s\" in line %d";
 inline constexpr const char* ScriptUnsupportedFmt = "The command \"%s\" in line %d cannot be run in an update script";
-inline constexpr const char* ScriptNulByteFmt = "The statement in line %d contains a NUL byte; the script file is damaged";
+inline constexpr const char* ScriptNulByteFmt =
+    "The statement in line %d contains a NUL byte; the script file is damaged";
 inline constexpr const char* ScriptDialectFmt = "Invalid SQL dialect \"%s\" in line %d";
 inline constexpr const char* ScriptConnectNameFmt = "CONNECT in line %d names no database";
 inline constexpr const char* ScriptSetTransactionFmt =
@@ -501,9 +509,11 @@ inline constexpr const char* ForceCloseUsersFmt =
     "There are still: %d users or services connected.\r\nWould you like to force close these connections?\r\n"
     " [Yes] = Will disconnect all users, and proceed with update\r\n [No] = Will cancel the update";
 inline constexpr const char* UsersConnectedIgnoringFmt = "%d users connected, ignoring";
-inline constexpr const char* ReadyToBackupFmt = "Are you ready to backup the database %s before running the update process?";
+inline constexpr const char* ReadyToBackupFmt =
+    "Are you ready to backup the database %s before running the update process?";
 inline constexpr const char* SkipBackupFmt =
-    "Are you sure you want to skip making a backup %s?\r\rIn case of an error, the database may become unusable. If this "
+    "Are you sure you want to skip making a backup %s?\r\rIn case of an error, the database may become unusable. If "
+    "this "
     "should occur you will have to restore the database from last good backup.";
 inline constexpr const char* BackupSkippedFmt = "The backup process is being skipped.   %s";
 inline constexpr const char* InstallingPackageFmt = "Installing package %d";
@@ -601,8 +611,10 @@ inline constexpr const char* CliResetPackageHelp =
     "check again. N is a whole number from 100 to 999999. The change is confirmed on the terminal\n"
     "(Enter cancels) or with --yes; without a terminal and without --yes it is refused.";
 inline constexpr const char* CliResetPackageConfirmFmt = "%s\nSet the installed package number from %d to %d?";
-inline constexpr const char* CliResetPackageNumberFmt = "The package number must be a whole number from %d to %d, not \"%s\".";
-inline constexpr const char* CliResetPackageUnchangedFmt = "The installed package number is %d already; nothing was changed.";
+inline constexpr const char* CliResetPackageNumberFmt =
+    "The package number must be a whole number from %d to %d, not \"%s\".";
+inline constexpr const char* CliResetPackageUnchangedFmt =
+    "The installed package number is %d already; nothing was changed.";
 
 // --- settings dialog, advanced properties, form settings and the config verb
 inline constexpr const char* PropertiesPage = "Properties";
@@ -636,7 +648,8 @@ inline constexpr const char* PropertiesCancel = "Cancel";
 inline constexpr const char* PropertiesDefaultDBPath = "127.0.0.1:C:\\GDBMED\\";
 inline constexpr const char* PropertiesInfoFmt = "%s (Dialect %d, charset %s); Library: %s";
 inline constexpr const char* PropertiesHelpTopicFmt = "Web Update %s";
-inline constexpr const char* CannotSaveChangesFmt = "Can not save changes, check if you have permissions to write to \"%s\"";
+inline constexpr const char* CannotSaveChangesFmt =
+    "Can not save changes, check if you have permissions to write to \"%s\"";
 inline constexpr const char* SuccessfullyConnectedFmt = "Successfully connected to %s";
 inline constexpr const char* ImportDialogTitle = "Configuration File";
 inline constexpr const char* ImportDialogFilter = "HV Configuration file (hvsetup.ini)|hvsetup.ini|All Files (*.*)|*.*";
@@ -683,18 +696,23 @@ inline constexpr const char* CliConfigPasswordMask = "***";
 
 // Downloads that survive a bad line: resume, retries, checksums, the terminal's progress line
 inline constexpr const char* HttpFileReadFmt = "The file %s could not be read: %s.";
-inline constexpr const char* HttpRangeMismatchFmt = "The server answered with the range \"%s\" where byte %d was asked for.";
+inline constexpr const char* HttpRangeMismatchFmt =
+    "The server answered with the range \"%s\" where byte %d was asked for.";
 inline constexpr const char* HttpLengthMismatchFmt = "The file received has %d bytes where the server announced %d.";
-inline constexpr const char* DownloadRetryFmt = "The transfer of %s failed (%s); trying again in %1.1f s (retry %d of %d)";
+inline constexpr const char* DownloadRetryFmt =
+    "The transfer of %s failed (%s); trying again in %1.1f s (retry %d of %d)";
 inline constexpr const char* DownloadResumingFmt = "Continuing the download of %s at byte %d";
-inline constexpr const char* DownloadRestartingFmt = "The update server cannot continue the download of %s; it starts over";
+inline constexpr const char* DownloadRestartingFmt =
+    "The update server cannot continue the download of %s; it starts over";
 inline constexpr const char* NoChecksumOfferedFmt =
-    "Package %d: no checksum offered by the update server; packages without one are checked only when they are unpacked";
+    "Package %d: no checksum offered by the update server; packages without one are checked only when they are "
+    "unpacked";
 inline constexpr const char* ChecksumVerifiedFmt = "Package %d matches its SHA-256 checksum";
 inline constexpr const char* ChecksumMismatchFmt =
     "Package %d (%s) failed its integrity check and was deleted: the update server's SHA-256 is %s, the downloaded "
     "file's is %s";
-inline constexpr const char* ChecksumInvalidFmt = "The checksum the update server offers for package %d is not a SHA-256 sum: \"%s\"";
+inline constexpr const char* ChecksumInvalidFmt =
+    "The checksum the update server offers for package %d is not a SHA-256 sum: \"%s\"";
 inline constexpr const char* CliTransferFmt = "%s: %s of %s, %s/s, %s left";
 inline constexpr const char* CliTransferUnknownFmt = "%s: %s, %s/s";
 inline constexpr const char* CliTransferDoneFmt = "%s: %s in %s, %s/s";

@@ -7,8 +7,8 @@
 #include "web/ufrmLogin.h"
 #include "web/ufrmNewVersion.h"
 
-#include <QDialog>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -39,15 +39,27 @@ constexpr ButtonInfo kButtons[] = {
 
 }  // namespace
 
-int TQtPrompts::MessageDlg(const QString& text, TMsgDlgType type, unsigned buttons,
-                           TMsgDlgBtn defaultButton, const QString& caption) {
+int TQtPrompts::MessageDlg(const QString& text, TMsgDlgType type, unsigned buttons, TMsgDlgBtn defaultButton,
+                           const QString& caption) {
   QMessageBox box(FParent);
   QString title = caption;
   switch (type) {
-    case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); if (title.isEmpty()) title = "Warning"; break;
-    case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); if (title.isEmpty()) title = "Error"; break;
-    case TMsgDlgType::mtInformation: box.setIcon(QMessageBox::Information); if (title.isEmpty()) title = "Information"; break;
-    case TMsgDlgType::mtConfirmation: box.setIcon(QMessageBox::Question); if (title.isEmpty()) title = "Confirm"; break;
+    case TMsgDlgType::mtWarning:
+      box.setIcon(QMessageBox::Warning);
+      if (title.isEmpty()) title = "Warning";
+      break;
+    case TMsgDlgType::mtError:
+      box.setIcon(QMessageBox::Critical);
+      if (title.isEmpty()) title = "Error";
+      break;
+    case TMsgDlgType::mtInformation:
+      box.setIcon(QMessageBox::Information);
+      if (title.isEmpty()) title = "Information";
+      break;
+    case TMsgDlgType::mtConfirmation:
+      box.setIcon(QMessageBox::Question);
+      if (title.isEmpty()) title = "Confirm";
+      break;
     case TMsgDlgType::mtCustom: break;
   }
   box.setWindowTitle(title);

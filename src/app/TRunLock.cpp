@@ -8,13 +8,13 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -60,10 +60,9 @@ TRunLock::TRunLock(const QString& updatesFolder, const std::function<void(const 
     if (TryCreate()) return;
     const THolder holder = ReadHolder(FPath);
     const bool sameHost = holder.Host == QSysInfo::machineHostName();
-    const bool stale = (sameHost && ProcessGone(holder.Pid)) ||
-                       holder.Touched.secsTo(QDateTime::currentDateTime()) > StaleAfterSecs;
-    if (!stale)
-      throw Exception(Format(Msg::RunLockHeldFmt, {holder.Host, holder.User, Since(holder.Started), FPath}));
+    const bool stale =
+        (sameHost && ProcessGone(holder.Pid)) || holder.Touched.secsTo(QDateTime::currentDateTime()) > StaleAfterSecs;
+    if (!stale) throw Exception(Format(Msg::RunLockHeldFmt, {holder.Host, holder.User, Since(holder.Started), FPath}));
     takeOver(Format(Msg::RunLockTakenOverFmt, {holder.Host, holder.User, Since(holder.Started)}));
     QFile::remove(FPath);  // then created exclusively again: of two takers only one wins
   }

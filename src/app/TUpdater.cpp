@@ -1,11 +1,11 @@
 #include "app/TUpdater.h"
 
-#include "app/TRunLock.h"
 #include "Messages.h"
+#include "app/TRunLock.h"
 #include "config/DataFolders.h"
+#include "libs/UpdaterVersion.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include "libs/UpdaterVersion.h"
 #include "platform/TTerminationSignals.h"
 #include "web/TNewVersionException.h"
 
@@ -16,9 +16,7 @@
 #include <QTime>
 #include <algorithm>
 
-TUpdater::TUpdater(TUpdaterView& view) : FView(view) {
-  QDir().mkpath(GetUpdaterDataFolder() + Msg::LogFolderName);
-}
+TUpdater::TUpdater(TUpdaterView& view) : FView(view) { QDir().mkpath(GetUpdaterDataFolder() + Msg::LogFolderName); }
 
 TUpdater::~TUpdater() = default;
 
@@ -109,7 +107,9 @@ void TUpdater::WithErrorLine(const std::function<void()>& body) {
 }
 
 // The status points to the log, so the log holds the reason (the error box shows it too).
-void TUpdater::Check() { WithErrorLine([this] { RunUpdateCheck(); }); }
+void TUpdater::Check() {
+  WithErrorLine([this] { RunUpdateCheck(); });
+}
 
 void TUpdater::RunUpdateCheck() {
   FCheckState = TCheckState::Checking;

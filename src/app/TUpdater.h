@@ -3,13 +3,13 @@
 #include "app/TUpdaterView.h"
 #include "config/TDBParameters.h"
 #include "database/TDatabaseServices.h"
+#include "database/TInstallServices.h"
 #include "database/fb/TFbDatabase.h"
 #include "libs/TFileCopies.h"
 #include "libs/TOperationHost.h"
 #include "libs/TRunLockScope.h"
 #include "libs/TXMLConfig.h"
 #include "packages/TInstallControl.h"
-#include "database/TInstallServices.h"
 #include "packages/TPackage.h"
 #include "packages/TPackageInstaller.h"
 #include "packages/UpdatePlan.h"
@@ -258,7 +258,7 @@ protected:
   TDatabaseServices FServices{*this, *this, ibDB, FCopies};
 
   // The current run
-  TPackageList FPackages;  // the run's packages in ascending number; owns them
+  TPackageList FPackages;              // the run's packages in ascending number; owns them
   std::unique_ptr<TRunLock> FRunLock;  // held while an update run works on the installation
   void TakeRunLock(const QString& updatesFolder);
 

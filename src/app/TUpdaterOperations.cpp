@@ -5,15 +5,15 @@
 #include "Messages.h"
 #include "config/LoadSettings.h"
 #include "database/DatabaseProbe.h"
-#include "platform/Format.h"
 #include "libs/THttpClient.h"
+#include "libs/Utilities.h"
 #include "packages/PackageCache.h"
 #include "packages/PackageDownload.h"
 #include "packages/PackageFiles.h"
 #include "packages/TDBUpdateCommands.h"
 #include "packages/UnpackPackages.h"
-#include "libs/Utilities.h"
 #include "platform/Exception.h"
+#include "platform/Format.h"
 #include "platform/ShellFolders.h"
 #include "web/ClientReport.h"
 #include "web/TNewVersionException.h"
@@ -27,8 +27,9 @@
 // --- settings file
 
 void TUpdater::LoadSettings() {
-  TLoadedSettings settings{FDBParameters,  FServerURL, FCheckURL, FDownloadURL, FFirebirdFolder, FCommonFolder,
-                           FUseGbak,       FSkipNonExistingScriptCommands,       FCheckEmptyFiles};
+  TLoadedSettings settings{FDBParameters,   FServerURL,    FCheckURL, FDownloadURL,
+                           FFirebirdFolder, FCommonFolder, FUseGbak,  FSkipNonExistingScriptCommands,
+                           FCheckEmptyFiles};
   Finally([&] { ::LoadSettings(srvConfig, settings, ibDB, *this); }, [&] { TakeSettings(settings); });
 }
 
@@ -124,15 +125,19 @@ void TUpdater::UnpackPackages(const QString& unpackFolder) {
 
 TPackageInstaller TUpdater::Installer() {
   return TPackageInstaller(*this, *this, ibDB, FCopies,
-                           {FCommonFolder, FDBParameters, FSkipNonExistingScriptCommands,
-                            {FMetadataMajor, FMetadataMinor}, FMetadataUpdateRequired});
+                           {FCommonFolder,
+                            FDBParameters,
+                            FSkipNonExistingScriptCommands,
+                            {FMetadataMajor, FMetadataMinor},
+                            FMetadataUpdateRequired});
 }
 
 bool TUpdater::Install(const QString& tempFolder, bool unattended, TInstallServices& services) {
   // A metadata update needs the database updates of the packages to be there at all.
   if (!FPackages.empty())
-    FMetadataUpdateRequired = FMetadataUpdateRequired &&
-                              QFileInfo(AppendCharIfMissing(tempFolder, QLatin1Char(PathDelim)) + QStringLiteral("updDB")).isDir();
+    FMetadataUpdateRequired =
+        FMetadataUpdateRequired &&
+        QFileInfo(AppendCharIfMissing(tempFolder, QLatin1Char(PathDelim)) + QStringLiteral("updDB")).isDir();
   return Installer().Install(tempFolder, unattended, FPackages, services);
 }
 

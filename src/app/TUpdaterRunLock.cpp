@@ -1,20 +1,21 @@
 // The installation's run lock, and the controller's entries to the update run (TUpdateRun).
 #include "app/TUpdater.h"
 
+#include "Messages.h"
 #include "app/TRunLock.h"
 #include "app/TUpdateRun.h"
-#include "Messages.h"
 #include "config/UpdaterSettings.h"
-#include "platform/Exception.h"
 #include "libs/Finally.h"
-#include "platform/Format.h"
 #include "libs/Utilities.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 
 #include <QFileInfo>
 
 void TUpdater::TakeRunLock(const QString& updatesFolder) {
   try {
-    FRunLock = std::make_unique<TRunLock>(updatesFolder, [this](const QString& line) { WriteLog(line, TLogColor::clRed); });
+    FRunLock =
+        std::make_unique<TRunLock>(updatesFolder, [this](const QString& line) { WriteLog(line, TLogColor::clRed); });
   } catch (const std::exception& e) {
     WriteLog(ExceptionMessage(e), TLogColor::clRed);
     throw;

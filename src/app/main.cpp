@@ -1,6 +1,6 @@
+#include "Messages.h"
 #include "app/AppIconGui.h"
 #include "app/ufrmMain.h"
-#include "Messages.h"
 #include "platform/Format.h"
 
 #include <QApplication>

@@ -5,12 +5,12 @@
 #include "app/InstallLogoGui.h"
 #include "app/TQtPromptsGui.h"
 #include "libs/AboutBoxGui.h"
-#include "packages/PackageFiles.h"
-#include "platform/Format.h"
 #include "libs/TFormSettingsGui.h"
 #include "libs/Utilities.h"
-#include "platform/ShellFolders.h"
 #include "libs/UtilitiesGui.h"
+#include "packages/PackageFiles.h"
+#include "platform/Format.h"
+#include "platform/ShellFolders.h"
 #include "ui_TfrmMain.h"
 #include "web/TNewVersionException.h"
 
@@ -117,9 +117,9 @@ void TfrmMain::SetUpFormSettings() {
   // the Updater's data folder; restored when the window is shown, saved when it closes.
   FS = new TFormSettings(this);
   FS->setObjectName(QStringLiteral("FS"));
-  FS->Path = AppendCharIfMissing(AppendCharIfMissing(QString::fromLatin1(Msg::CompanyName), QLatin1Char(PathDelim)) +
-                                     Msg::ProductName,
-                                 QLatin1Char(PathDelim)) +
+  FS->Path = AppendCharIfMissing(
+                 AppendCharIfMissing(QString::fromLatin1(Msg::CompanyName), QLatin1Char(PathDelim)) + Msg::ProductName,
+                 QLatin1Char(PathDelim)) +
              Msg::UpdaterName;
   FS->IniName = QString::fromLatin1(Msg::FormSettingsFileName);
   FS->Options = fspPosition;
@@ -141,13 +141,23 @@ void TfrmMain::SetUpTexts() {
   u.mnuSettings->setTitle(Msg::MenuSettings);
   u.mnuView->setTitle(Msg::MenuView);
   u.mnuHelp->setTitle(Msg::MenuHelp);
-  const std::pair<QAction*, const char*> captions[] = {
-      {u.actCheck, Msg::ActCheck}, {u.actUpdate, Msg::ActUpdate}, {u.actAttendedRun, Msg::ActAttendedRun},
-      {u.actBackup, Msg::ActBackup}, {u.actRestore, Msg::ActRestore}, {u.actBackupRestore, Msg::ActBackupRestore},
-      {u.actOnline, Msg::ActOnline}, {u.actShutdown, Msg::ActShutdown}, {u.actResetPackage, Msg::ActResetPackage},
-      {u.actClearCache, Msg::ActClearCache}, {u.actProperties, Msg::ActProperties}, {u.actExit, Msg::ActExit},
-      {u.HelpContents, Msg::ActHelpContents}, {u.actShowDetails, Msg::ActShowDetails},
-      {u.actShowBackRest, Msg::ActShowBackRest}, {u.actCopy, Msg::ActCopy}, {u.actSelectAll, Msg::ActSelectAll}};
+  const std::pair<QAction*, const char*> captions[] = {{u.actCheck, Msg::ActCheck},
+                                                       {u.actUpdate, Msg::ActUpdate},
+                                                       {u.actAttendedRun, Msg::ActAttendedRun},
+                                                       {u.actBackup, Msg::ActBackup},
+                                                       {u.actRestore, Msg::ActRestore},
+                                                       {u.actBackupRestore, Msg::ActBackupRestore},
+                                                       {u.actOnline, Msg::ActOnline},
+                                                       {u.actShutdown, Msg::ActShutdown},
+                                                       {u.actResetPackage, Msg::ActResetPackage},
+                                                       {u.actClearCache, Msg::ActClearCache},
+                                                       {u.actProperties, Msg::ActProperties},
+                                                       {u.actExit, Msg::ActExit},
+                                                       {u.HelpContents, Msg::ActHelpContents},
+                                                       {u.actShowDetails, Msg::ActShowDetails},
+                                                       {u.actShowBackRest, Msg::ActShowBackRest},
+                                                       {u.actCopy, Msg::ActCopy},
+                                                       {u.actSelectAll, Msg::ActSelectAll}};
   for (const auto& [action, caption] : captions) action->setText(caption);
   u.HelpContents->setShortcut(QKeySequence(Qt::Key_F1));
   u.actCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -198,14 +208,16 @@ void TfrmMain::SetUpTexts() {
 void TfrmMain::SetUpActions() {
   auto& u = *FUi;
   auto guarded = [this](QAction* action, void (TfrmMain::*handler)()) {
-    connect(action, &QAction::triggered, this, [this, handler] { RunGuarded(Prompts(), [this, handler] { (this->*handler)(); }); });
+    connect(action, &QAction::triggered, this,
+            [this, handler] { RunGuarded(Prompts(), [this, handler] { (this->*handler)(); }); });
   };
   auto command = [this](QAction* action, void (TUpdater::*operation)()) {
     connect(action, &QAction::triggered, this,
             [this, operation] { RunGuarded(Prompts(), [this, operation] { ((*FUpdater).*operation)(); }); });
   };
   command(u.actCheck, &TUpdater::Check);
-  connect(u.actUpdate, &QAction::triggered, this, [this] { RunGuarded(Prompts(), [this] { FUpdater->RunUpdate(true); }); });
+  connect(u.actUpdate, &QAction::triggered, this,
+          [this] { RunGuarded(Prompts(), [this] { FUpdater->RunUpdate(true); }); });
   connect(u.actAttendedRun, &QAction::triggered, this,
           [this] { RunGuarded(Prompts(), [this] { FUpdater->RunUpdate(false); }); });
   command(u.actBackup, &TUpdater::BackupCommand);
@@ -231,7 +243,8 @@ void TfrmMain::SetUpActions() {
   BindButton(u.btnStart, u.actUpdate);
   BindButton(u.btnCheck, u.actCheck);
   // A focused button takes Enter (and Space) itself; only Enter elsewhere presses Start.
-  for (QPushButton* button : {u.btnExit, u.btnSettings, u.btnStart, u.btnCheck, u.Button1}) button->setAutoDefault(true);
+  for (QPushButton* button : {u.btnExit, u.btnSettings, u.btnStart, u.btnCheck, u.Button1})
+    button->setAutoDefault(true);
   u.btnStart->setDefault(true);
   connect(u.Button1, &QPushButton::clicked, this, [this] { RunGuarded(Prompts(), [this] { ToggleDetails(); }); });
 
@@ -253,11 +266,16 @@ void TfrmMain::SetUpActions() {
 void TfrmMain::SetUpImages() {
   QStyle* s = style();
   // ilMain: index 0 "details shown", 1 "details hidden"; then the work actions' images.
-  ilMain = {s->standardIcon(QStyle::SP_ArrowUp), s->standardIcon(QStyle::SP_ArrowDown),
-            s->standardIcon(QStyle::SP_BrowserReload), s->standardIcon(QStyle::SP_MediaPlay),
-            s->standardIcon(QStyle::SP_DriveHDIcon), s->standardIcon(QStyle::SP_FileDialogDetailedView),
-            s->standardIcon(QStyle::SP_DialogCloseButton), s->standardIcon(QStyle::SP_DialogHelpButton),
-            s->standardIcon(QStyle::SP_MessageBoxInformation), s->standardIcon(QStyle::SP_TrashIcon)};
+  ilMain = {s->standardIcon(QStyle::SP_ArrowUp),
+            s->standardIcon(QStyle::SP_ArrowDown),
+            s->standardIcon(QStyle::SP_BrowserReload),
+            s->standardIcon(QStyle::SP_MediaPlay),
+            s->standardIcon(QStyle::SP_DriveHDIcon),
+            s->standardIcon(QStyle::SP_FileDialogDetailedView),
+            s->standardIcon(QStyle::SP_DialogCloseButton),
+            s->standardIcon(QStyle::SP_DialogHelpButton),
+            s->standardIcon(QStyle::SP_MessageBoxInformation),
+            s->standardIcon(QStyle::SP_TrashIcon)};
   FUi->actCheck->setIcon(ilMain[2]);
   FUi->actUpdate->setIcon(ilMain[3]);
   FUi->actBackup->setIcon(ilMain[4]);
@@ -275,8 +293,8 @@ void TfrmMain::UpdateActions() {
   const bool idle = !updater.Busy();
   const bool work = updater.Ready() && idle;
   const bool update = work && updater.PackagesAvailable();
-  for (QAction* a : {u.actCheck, u.actBackup, u.actRestore, u.actBackupRestore, u.actOnline, u.actShutdown,
-                     u.actResetPackage})
+  for (QAction* a :
+       {u.actCheck, u.actBackup, u.actRestore, u.actBackupRestore, u.actOnline, u.actShutdown, u.actResetPackage})
     a->setEnabled(work);
   u.actUpdate->setEnabled(update);
   u.actAttendedRun->setEnabled(update);

@@ -120,7 +120,8 @@ void TfrmMain::StatusChanged(bool keepDetail) {
   const bool countFailed = updater.UsersRefreshFailed();
   u.lUConnected->setText(countFailed ? QString::fromUtf8(Msg::UsersCountFailed) : Format("%d", {users}));
   u.lUConnected->setToolTip(updater.UsersRefreshError());
-  SetTextColor(u.lUConnected, users > 0 || countFailed ? ColorOf(TLogColor::clRed) : palette().color(QPalette::WindowText));
+  SetTextColor(u.lUConnected,
+               users > 0 || countFailed ? ColorOf(TLogColor::clRed) : palette().color(QPalette::WindowText));
   u.lEdition->setText(TUpdater::EditionName(updater.Edition()));
   u.lPkg->setText(Format("%d", {updater.PackageNumber()}));
   u.lMeta->setText(Format(Msg::MetadataVersionFmt, {updater.MetadataMajor(), updater.MetadataMinor()}));
@@ -178,8 +179,7 @@ void TfrmMain::KeepOnScreen() {
   if (!screen || !isVisible()) return;
   const QRect free = screen->availableGeometry();
   const int frame = frameGeometry().height() - height();  // title bar and borders
-  if (frameGeometry().height() > free.height())
-    resize(width(), std::max(minimumHeight(), free.height() - frame));
+  if (frameGeometry().height() > free.height()) resize(width(), std::max(minimumHeight(), free.height() - frame));
   const QRect now = frameGeometry();
   if (now.bottom() > free.bottom()) move(now.left(), std::max(free.top(), free.bottom() + 1 - now.height()));
 }

@@ -2,8 +2,8 @@
 
 #include "Messages.h"
 #include "cli/ConfigVerb.h"
-#include "cli/ScriptVerb.h"
 #include "cli/ResetPackageVerb.h"
+#include "cli/ScriptVerb.h"
 #include "cli/ServiceVerbs.h"
 #include "cli/StatusVerb.h"
 #include "cli/UpdateVerb.h"
@@ -66,7 +66,11 @@ const std::vector<TCliVerb>& CliVerbs() {
        Msg::CliPlanHelp,
        {kYes, kNo, {"--user", "U", Msg::CliOptionUser}, {"--password-file", "F", Msg::CliOptionPasswordFile}, kHelp},
        RunPlanVerb},
-      {"reset-package", Msg::CliResetPackageSummary, Msg::CliResetPackageHelp, {kYesOnly, kHelp}, RunResetPackageVerb,
+      {"reset-package",
+       Msg::CliResetPackageSummary,
+       Msg::CliResetPackageHelp,
+       {kYesOnly, kHelp},
+       RunResetPackageVerb,
        "N"},
       {"config",
        Msg::CliConfigSummary,
@@ -103,8 +107,8 @@ QString ProgramHelp() {
 QString VerbHelp(const TCliVerb& verb) {
   QString usage = QString::fromLatin1(verb.Name);
   if (verb.ArgumentName) usage += QLatin1Char(' ') + QString::fromLatin1(verb.ArgumentName);
-  QString text = Format(Msg::CliVerbUsageFmt, {usage}) + QStringLiteral("\n\n") + verb.Help +
-                 QStringLiteral("\n\n") + Msg::CliOptionsHeading + QLatin1Char('\n');
+  QString text = Format(Msg::CliVerbUsageFmt, {usage}) + QStringLiteral("\n\n") + verb.Help + QStringLiteral("\n\n") +
+                 Msg::CliOptionsHeading + QLatin1Char('\n');
   for (const TCliOption& option : verb.Options) {
     QString name = option.Name;
     if (option.ValueName) name += QLatin1Char(' ') + QString::fromLatin1(option.ValueName);
@@ -119,13 +123,15 @@ TParseResult ParseCommandLine(const QStringList& arguments) {
   const QString first = arguments.first();
   if (first == QLatin1String("--help") || first == QLatin1String("-h")) return Print(ProgramHelp());
   if (first == QLatin1String("--version"))
-    return Print(Format(Msg::CliVersionFmt, {Msg::CliProgramName, Msg::ProductName, Msg::UpdaterName, HV_VERSION_TEXT}) +
-                 QLatin1Char('\n') + Msg::AboutVersionPrefix +
-                 Format(Msg::AboutVersionFmt, {HV_VERSION_MAJOR, HV_VERSION_MINOR, HV_VERSION_RELEASE, HV_VERSION_BUILD}) +
-                 QLatin1Char('\n'));
+    return Print(
+        Format(Msg::CliVersionFmt, {Msg::CliProgramName, Msg::ProductName, Msg::UpdaterName, HV_VERSION_TEXT}) +
+        QLatin1Char('\n') + Msg::AboutVersionPrefix +
+        Format(Msg::AboutVersionFmt, {HV_VERSION_MAJOR, HV_VERSION_MINOR, HV_VERSION_RELEASE, HV_VERSION_BUILD}) +
+        QLatin1Char('\n'));
   const TCliVerb* verb = FindVerb(first);
   if (!verb) {
-    if (first.startsWith(QLatin1Char('-'))) return UsageError(Format(Msg::CliUnknownOptionFmt, {first, program}), program);
+    if (first.startsWith(QLatin1Char('-')))
+      return UsageError(Format(Msg::CliUnknownOptionFmt, {first, program}), program);
     return UsageError(Format(Msg::CliUnknownVerbFmt, {first}), program);
   }
 
@@ -154,7 +160,8 @@ TParseResult ParseCommandLine(const QStringList& arguments) {
       result.Invocation.Argument = name;
       continue;
     }
-    if (!name.startsWith(QLatin1Char('-'))) return UsageError(Format(Msg::CliUnexpectedArgumentFmt, {name}), verbCommand);
+    if (!name.startsWith(QLatin1Char('-')))
+      return UsageError(Format(Msg::CliUnexpectedArgumentFmt, {name}), verbCommand);
     const TCliOption* option = nullptr;
     for (const TCliOption& o : verb->Options)
       if (name == QLatin1String(o.Name)) option = &o;

@@ -50,7 +50,8 @@ int Set(const QString& fileName, const QStringList& words, const TInvocation& in
   } else {
     if (words.size() != 3) return UsageError(Msg::CliConfigSetUsage);
     if (invocation.Has(QStringLiteral("password-file")))
-      return UsageError(Format(Msg::CliUnknownOptionFmt, {QStringLiteral("--password-file"), QStringLiteral("config set ") + words[1]}));
+      return UsageError(Format(Msg::CliUnknownOptionFmt,
+                               {QStringLiteral("--password-file"), QStringLiteral("config set ") + words[1]}));
     value = words[2];
   }
   const QString key = SetSettingsValue(fileName, words[1], value);

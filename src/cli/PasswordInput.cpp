@@ -1,16 +1,16 @@
 #include "cli/PasswordInput.h"
 
 #include "Messages.h"
-#include "platform/Exception.h"
 #include "libs/Finally.h"
+#include "platform/Exception.h"
 #include "platform/Format.h"
 
 #include <QFile>
 
-#include <cstdio>
-#include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <cstdio>
+#include <string>
 
 QString ReadPasswordFile(const QString& fileName) {
   QFile file(fileName);

@@ -5,8 +5,8 @@
 #include "cli/CommandLine.h"
 #include "cli/TConsoleView.h"
 #include "cli/VerbRunner.h"
-#include "platform/Format.h"
 #include "libs/PromptRequests.h"
+#include "platform/Format.h"
 
 int RunResetPackageVerb(const TInvocation& invocation) {
   // Checked before anything starts: the window's field cannot hold such a number either, and a
@@ -14,12 +14,11 @@ int RunResetPackageVerb(const TInvocation& invocation) {
   bool isNumber = false;
   const int number = invocation.Argument.toInt(&isNumber);
   if (!isNumber || number < TNewPackageNumberRequest::MinNumber || number > TNewPackageNumberRequest::MaxNumber) {
-    TConsoleView::Print(stderr, Format(Msg::CliResetPackageNumberFmt, {TNewPackageNumberRequest::MinNumber,
-                                                                       TNewPackageNumberRequest::MaxNumber,
-                                                                       invocation.Argument}) +
-                                    QLatin1Char('\n') +
-                                    Format(Msg::CliUsageHintFmt, {QStringLiteral("hvupdate reset-package")}) +
-                                    QLatin1Char('\n'));
+    TConsoleView::Print(
+        stderr, Format(Msg::CliResetPackageNumberFmt, {TNewPackageNumberRequest::MinNumber,
+                                                       TNewPackageNumberRequest::MaxNumber, invocation.Argument}) +
+                    QLatin1Char('\n') + Format(Msg::CliUsageHintFmt, {QStringLiteral("hvupdate reset-package")}) +
+                    QLatin1Char('\n'));
     return ecUsage;
   }
   return RunOnController(invocation, TVerbStartup::Full, [number](TUpdater& updater, TConsoleView& view) {

@@ -5,8 +5,8 @@
 #include "cli/TConsoleView.h"
 #include "platform/Exception.h"
 
-#include <QFileInfo>
 #include <unistd.h>
+#include <QFileInfo>
 
 int RunScriptVerb(const TInvocation& invocation) {
   TConsoleView view(TConsoleView::UseColour(), TAnswerMode::Ask, ::isatty(STDIN_FILENO));

@@ -9,7 +9,9 @@
 
 namespace {
 
-QString Line(const char* label, const QString& value) { return QString::fromUtf8(label) + QLatin1Char(' ') + value + QLatin1Char('\n'); }
+QString Line(const char* label, const QString& value) {
+  return QString::fromUtf8(label) + QLatin1Char(' ') + value + QLatin1Char('\n');
+}
 
 QString Summary(const TUpdater& u) {
   QString text = QStringLiteral("\n");
@@ -20,7 +22,8 @@ QString Summary(const TUpdater& u) {
   text += Line(Msg::LabelPackage, Format("%d", {u.PackageNumber()}));
   text += Line(Msg::CliPackageAvailable, Format("%d", {u.AvailablePackageNumber()}));
   text += Line(Msg::LabelMetadata, Format(Msg::MetadataVersionFmt, {u.MetadataMajor(), u.MetadataMinor()}));
-  text += Line(Msg::CliServerMetadata, Format(Msg::MetadataVersionFmt, {u.ServerMetadataMajor(), u.ServerMetadataMinor()}));
+  text +=
+      Line(Msg::CliServerMetadata, Format(Msg::MetadataVersionFmt, {u.ServerMetadataMajor(), u.ServerMetadataMinor()}));
   if (!u.ServerMessage().trimmed().isEmpty()) text += Line(Msg::CliServerMessage, u.ServerMessage());
   for (const QString& line : u.StatusDetail().split(QStringLiteral("\r\n"))) text += line.trimmed() + QLatin1Char('\n');
   return text;

@@ -1,8 +1,8 @@
 #include "cli/TConsolePrompts.h"
 
 #include "Messages.h"
-#include "platform/Exception.h"
 #include "libs/Finally.h"
+#include "platform/Exception.h"
 #include "platform/Format.h"
 #include "platform/TTerminationSignals.h"
 #include "web/ServerAddresses.h"
@@ -11,14 +11,14 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <string>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,9 +29,12 @@ struct TButton {
 };
 
 // In the order a default answer prefers them.
-constexpr TButton kYesButtons[] = {{mbYes, "Yes", mrYes},           {mbOK, "OK", mrOk},   {mbRetry, "Retry", mrRetry},
-                                   {mbYesToAll, "Yes to All", mrYesToAll}, {mbAll, "All", mrAll}, {mbIgnore, "Ignore", mrIgnore}};
-constexpr TButton kNoButtons[] = {{mbNo, "No", mrNo}, {mbCancel, "Cancel", mrCancel}, {mbAbort, "Abort", mrAbort},
+constexpr TButton kYesButtons[] = {{mbYes, "Yes", mrYes},       {mbOK, "OK", mrOk},
+                                   {mbRetry, "Retry", mrRetry}, {mbYesToAll, "Yes to All", mrYesToAll},
+                                   {mbAll, "All", mrAll},       {mbIgnore, "Ignore", mrIgnore}};
+constexpr TButton kNoButtons[] = {{mbNo, "No", mrNo},
+                                  {mbCancel, "Cancel", mrCancel},
+                                  {mbAbort, "Abort", mrAbort},
                                   {mbNoToAll, "No to All", mrNoToAll}};
 
 QString StandardCaption(TMsgDlgType type) {
@@ -156,7 +159,8 @@ int TConsolePrompts::AskOnTerminal(const QString& text, unsigned buttons, TMsgDl
   QStringList names;
   for (const TButton& b : present) names << (b.Button == defaultButton ? QString(b.Name).toUpper() : QString(b.Name));
   for (;;) {
-    std::fputs(Format(Msg::CliAnswerPromptFmt, {Plain(text), names.join(QLatin1Char('/'))}).toUtf8().constData(), stderr);
+    std::fputs(Format(Msg::CliAnswerPromptFmt, {Plain(text), names.join(QLatin1Char('/'))}).toUtf8().constData(),
+               stderr);
     std::fflush(stderr);
     QString answer;
     if (!ReadAnswer(answer)) throw Refusal(text);
@@ -199,7 +203,10 @@ int TConsolePrompts::Ask(TLoginRequest& request) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
   }
   bool read = false;
-  Finally([&] { read = ReadLine(password); }, [&] { if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved); });
+  Finally([&] { read = ReadLine(password); },
+          [&] {
+            if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+          });
   std::fputs("\n", stderr);
   if (!read) return mrCancel;
   request.User = QString::fromStdString(user).trimmed();
@@ -208,7 +215,8 @@ int TConsolePrompts::Ask(TLoginRequest& request) {
 }
 
 int TConsolePrompts::Ask(TUpdateRequiredRequest& request) {
-  PrintError(Format(Msg::NewVersionTextFmt, {Msg::ProductName, request.RequiredVersion, Msg::UpdaterName, Msg::UpdaterName}));
+  PrintError(
+      Format(Msg::NewVersionTextFmt, {Msg::ProductName, request.RequiredVersion, Msg::UpdaterName, Msg::UpdaterName}));
   PrintError(DownloadPageAddress(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
   return mrOk;
 }
@@ -246,7 +254,8 @@ int TConsolePrompts::Ask(TConnectedUsersRequest& request) {
 
 int TConsolePrompts::Ask(TNewPackageNumberRequest& request) {
   if (FNewPackageNumber <= 0) throw Exception(Format(Msg::CliDialogRefusedFmt, {Msg::NewNumberCaption}));
-  const QString question = Format(Msg::CliResetPackageConfirmFmt, {Msg::NewNumberWarning, request.Number, FNewPackageNumber});
+  const QString question =
+      Format(Msg::CliResetPackageConfirmFmt, {Msg::NewNumberWarning, request.Number, FNewPackageNumber});
   const int result = MessageDlg(question, TMsgDlgType::mtWarning, mbOK | mbCancel, mbCancel, Msg::NewNumberCaption);
   if (result != mrOk) return mrCancel;
   request.Number = FNewPackageNumber;

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/Exception.h"
 #include "libs/TPrompts.h"
+#include "platform/Exception.h"
 
 #include <QString>
 

@@ -5,9 +5,9 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <cstdio>
 
 namespace {
 
@@ -88,8 +88,9 @@ void TConsoleView::TransferProgress(const QString& text, const QString&, qint64 
   if (done)
     line = Format(Msg::CliTransferDoneFmt, {name, ByteText(double(received)), DurationText(seconds), ByteText(rate)});
   else if (total > 0)
-    line = Format(Msg::CliTransferFmt, {name, ByteText(double(received)), ByteText(double(total)), ByteText(rate),
-                                        rate > 0 ? DurationText(double(total - received) / rate) : QStringLiteral("?")});
+    line =
+        Format(Msg::CliTransferFmt, {name, ByteText(double(received)), ByteText(double(total)), ByteText(rate),
+                                     rate > 0 ? DurationText(double(total - received) / rate) : QStringLiteral("?")});
   else
     line = Format(Msg::CliTransferUnknownFmt, {name, ByteText(double(received)), ByteText(rate)});
   if (FProgressLine) {

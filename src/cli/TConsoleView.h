@@ -2,8 +2,8 @@
 #include "app/TUpdaterView.h"
 #include "cli/TConsolePrompts.h"
 
-#include <cstdio>
 #include <QElapsedTimer>
+#include <cstdio>
 
 // The terminal's view of the controller: run-log lines on standard output, coloured as the
 // window colours them when Colour is set; stages and status stay silent (the summary at the

@@ -2,23 +2,23 @@
 
 #include "Messages.h"
 #include "config/DataFolders.h"
-#include "libs/TXMLConfig.h"
 #include "config/UpdaterSettings.h"
 #include "database/fb/TFbDatabase.h"
 #include "libs/AESCryptographic.h"
+#include "libs/TXMLConfig.h"
+#include "libs/Utilities.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include "libs/Utilities.h"
 #include "platform/ShellFolders.h"
 #include "platform/SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -27,7 +27,8 @@ namespace {
 QString CreateFailureReason(QString folder) {
   if (folder.endsWith(QLatin1Char(PathDelim))) folder.chop(1);
   QString missing;
-  for (QString path = folder; !path.isEmpty() && !QFileInfo::exists(path); path = QFileInfo(path).path()) missing = path;
+  for (QString path = folder; !path.isEmpty() && !QFileInfo::exists(path); path = QFileInfo(path).path())
+    missing = path;
   errno = 0;
   if (!missing.isEmpty()) {
     if (::mkdir(QFile::encodeName(missing).constData(), 0777) == 0) ::rmdir(QFile::encodeName(missing).constData());
@@ -61,8 +62,8 @@ void LoadSettings(TXMLConfig& srvConfig, TLoadedSettings& settings, TFbDatabase&
     CreateDefaultSettings(srvConfig);
     // Its save reports nothing; reading a file that is not there would only say "No such file".
     if (!QFileInfo::exists(srvConfig.FileName()))
-      throw Exception(Format(Msg::SettingsFileCreateErrorFmt,
-                             {QString::fromLatin1(Msg::SettingsFileName), dataFolder, CreateFailureReason(dataFolder)}));
+      throw Exception(Format(Msg::SettingsFileCreateErrorFmt, {QString::fromLatin1(Msg::SettingsFileName), dataFolder,
+                                                               CreateFailureReason(dataFolder)}));
   }
   log.WriteLog(Format(Msg::ConfigFileReadingFmt, {srvConfig.FileName()}));
   srvConfig.Load(false);

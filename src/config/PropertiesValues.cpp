@@ -3,14 +3,14 @@
 #include "Messages.h"
 #include "config/DataFolders.h"
 #include "config/THVSetupIni.h"
-#include "libs/TXMLConfig.h"
 #include "config/UpdaterSettings.h"
 #include "database/TestConnection.h"
 #include "libs/AESCryptographic.h"
+#include "libs/ProxyChoice.h"
+#include "libs/TXMLConfig.h"
+#include "libs/Utilities.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include "libs/ProxyChoice.h"
-#include "libs/Utilities.h"
 #include "platform/ShellFolders.h"
 
 #include <QFileInfo>
@@ -73,8 +73,8 @@ void SavePropertiesValues(const QString& fileName, const TPropertiesValues& v) {
   const QString scrambled = ScramblePasswordText(v.Password, &fits);
   if (!fits) throw Exception(QString::fromUtf8(Msg::PasswordNotWindows1252));
   const QString proxy = ProxyAddressWithoutPassword(v.Proxy.trimmed());
-  const QString proxyPassword = ProxyAddressPassword(v.Proxy.trimmed()).isEmpty() ? v.ProxyPassword
-                                                                                  : ProxyAddressPassword(v.Proxy.trimmed());
+  const QString proxyPassword =
+      ProxyAddressPassword(v.Proxy.trimmed()).isEmpty() ? v.ProxyPassword : ProxyAddressPassword(v.Proxy.trimmed());
   if (!proxy.isEmpty() && proxy.compare(QLatin1String(kProxyNone), Qt::CaseInsensitive) != 0)
     ParseProxyAddress(proxy);  // raises: the dialog stays open
   const QString proxyScrambled = ScramblePasswordText(proxyPassword, &fits);

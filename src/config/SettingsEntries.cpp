@@ -1,13 +1,13 @@
 #include "config/SettingsEntries.h"
 
 #include "Messages.h"
-#include "libs/TXMLConfig.h"
 #include "config/UpdaterSettings.h"
 #include "libs/AESCryptographic.h"
+#include "libs/ProxyChoice.h"
+#include "libs/TXMLConfig.h"
+#include "libs/Utilities.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include "libs/ProxyChoice.h"
-#include "libs/Utilities.h"
 #include "platform/TIniFile.h"
 
 #include <QFileInfo>
@@ -91,7 +91,8 @@ QString StoredText(const TKey& key, const QString& value) {
     case TKind::Proxy: {
       const QString address = value.trimmed();
       if (address.isEmpty() || address.compare(QLatin1String(kProxyNone), Qt::CaseInsensitive) == 0) return address;
-      if (!ProxyAddressPassword(address).isEmpty()) throw Exception(QString::fromUtf8(Msg::CliConfigProxyPasswordInAddress));
+      if (!ProxyAddressPassword(address).isEmpty())
+        throw Exception(QString::fromUtf8(Msg::CliConfigProxyPasswordInAddress));
       ParseProxyAddress(address);  // raises for what no request could use
       return address;
     }
@@ -130,7 +131,8 @@ QList<TSettingsEntry> ReadSettingsEntries(const QString& fileName) {
 
 QString SetSettingsValue(const QString& fileName, const QString& keyName, const QString& value) {
   const TKey* target = FindKey(keyName);
-  if (!target) throw Exception(Format(Msg::CliConfigUnknownKeyFmt, {keyName, SettingsKeyNames().join(QStringLiteral(", "))}));
+  if (!target)
+    throw Exception(Format(Msg::CliConfigUnknownKeyFmt, {keyName, SettingsKeyNames().join(QStringLiteral(", "))}));
   const QString text = StoredText(*target, value);
 
   TXMLConfig config(fileName);

@@ -1,8 +1,8 @@
 #include "config/TDBParameters.h"
 
 #include "database/fb/TFbDatabase.h"
-#include "platform/Format.h"
 #include "libs/Utilities.h"
+#include "platform/Format.h"
 
 TDBParameters::TDBParameters(const QString& libraryName) : LibraryName(LocateClientLibrary(libraryName)) {}
 

@@ -2,9 +2,9 @@
 
 #include "Messages.h"
 #include "libs/AESCryptographic.h"
+#include "libs/Utilities.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include "libs/Utilities.h"
 #include "platform/TIniFile.h"
 #include "platform/Windows1252.h"
 
@@ -47,10 +47,13 @@ THVSetupIni::THVSetupIni(const QString& fileName, bool useDefaults) : UseDefault
   NetPath = ini.ReadString(SectionSystem, "NetPath", Pick(d, "C:\\GDB_COMMON"));
   NetBEUIPath = ini.ReadString(SectionSystem, "NetBEUIPath", Pick(d, "C:\\GDB_COMMON"));
 
-  const struct { const char* Key; const char* Default; } folders[] = {
-      {"UpdatePath", "updates"}, {"DataPath", "data"}, {"ReportPath", "rpts"}, {"IniPath", "ini"}};
+  const struct {
+    const char* Key;
+    const char* Default;
+  } folders[] = {{"UpdatePath", "updates"}, {"DataPath", "data"}, {"ReportPath", "rpts"}, {"IniPath", "ini"}};
   for (const auto& f : folders)
-    Folders << Format("%s=%s", {QString::fromLatin1(f.Key).toUpper(), ini.ReadString(SectionSystem, f.Key, Pick(d, f.Default))});
+    Folders << Format("%s=%s",
+                      {QString::fromLatin1(f.Key).toUpper(), ini.ReadString(SectionSystem, f.Key, Pick(d, f.Default))});
 
   LibraryName = ini.ReadString(SectionSystem, "Library", Pick(d, "gds32.dll"));
   Dialect = ini.ReadInteger(SectionSystem, "Dialect", 1);

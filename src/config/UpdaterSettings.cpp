@@ -3,8 +3,8 @@
 #include "Messages.h"
 #include "config/InstallLocation.h"
 #include "config/THVSetupIni.h"
-#include "libs/TXMLConfig.h"
 #include "libs/AESCryptographic.h"
+#include "libs/TXMLConfig.h"
 #include "libs/Utilities.h"
 #include "platform/ShellFolders.h"
 #include "platform/TempNames.h"
@@ -55,7 +55,8 @@ void CreateDefaultSettings(TXMLConfig& config) {
 }
 
 QString GetTempFileNameIn(const QString& folder) {
-  const QString name = CreateTempFileName(folder.isEmpty() ? GetTempFolder() : folder, QString::fromLatin1(TempFilePrefix));
+  const QString name =
+      CreateTempFileName(folder.isEmpty() ? GetTempFolder() : folder, QString::fromLatin1(TempFilePrefix));
   if (name.isEmpty()) return QString();
   QFile::remove(name);
   return name;

@@ -2,9 +2,9 @@
 
 #include "Messages.h"
 #include "config/ufrmAdvancedDB.h"
-#include "platform/Format.h"
 #include "libs/TPrompts.h"
 #include "libs/UtilitiesGui.h"
+#include "platform/Format.h"
 #include "ui_TfrmProperties.h"
 
 #include <QAction>
@@ -83,7 +83,8 @@ void TfrmProperties::SetUpTexts() {
   u.lPassword->setText(Msg::PropertiesPassword);
   u.btnOk->setText(Msg::PropertiesOK);
   u.btnCancel->setText(Msg::PropertiesCancel);
-  for (QLabel* label : {u.lURL, u.lDownloadPath, u.lProxy, u.lProxyPassword, u.lFBPath, u.lHVDBFolder, u.lDBPath, u.lUser, u.lPassword})
+  for (QLabel* label :
+       {u.lURL, u.lDownloadPath, u.lProxy, u.lProxyPassword, u.lFBPath, u.lHVDBFolder, u.lDBPath, u.lUser, u.lPassword})
     label->setMinimumWidth(70);
   u.eURL->setMinimumWidth(280);
   // The advanced values in grey; a double-click opens their dialog.

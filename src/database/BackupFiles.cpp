@@ -30,9 +30,9 @@ QString MovedAsideFileName(const QString& databasePath) {
 }
 
 QString DatedBackupFileName(const QString& databasePath, const QDateTime& time) {
-  return Format(Msg::DatedBackupFileFmt, {ChangeServerFileExt(databasePath, QString()),
-                                          time.toString(QString::fromLatin1(Msg::DatedBackupTimeFormat)),
-                                          Msg::BackupExtension});
+  return Format(Msg::DatedBackupFileFmt,
+                {ChangeServerFileExt(databasePath, QString()),
+                 time.toString(QString::fromLatin1(Msg::DatedBackupTimeFormat)), Msg::BackupExtension});
 }
 
 int BackupEstimate(qint64 databaseSize, qint64 backupSize) {

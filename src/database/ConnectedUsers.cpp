@@ -46,7 +46,7 @@ QList<TConnectedUser> ReadConnectedUsers(TFbDatabase& connection) {
 
 void TDatabaseServices::ShowConnectedUsers() {
   if (FHost.Busy()) return;  // never competes with an update run or a service for the database
-  TFbDatabase connection;  // the list's own attachment, open while the list is shown
+  TFbDatabase connection;    // the list's own attachment, open while the list is shown
   connection.SetDBName(ibDB.DBName());
   connection.SetLibraryName(ibDB.LibraryName());
   connection.ConnectParams() = ibDB.ConnectParams();

@@ -1,7 +1,7 @@
 #include "database/ConnectionTexts.h"
 
-#include "platform/Format.h"
 #include "libs/Utilities.h"
+#include "platform/Format.h"
 
 #include <algorithm>
 
@@ -62,6 +62,7 @@ bool IsLocalServer(const QString& serverName) {
 }
 
 QString ExtractDatabaseFolder(const QString& databaseName) {
-  const qsizetype last = std::max(databaseName.lastIndexOf(QLatin1Char('\\')), databaseName.lastIndexOf(QLatin1Char('/')));
+  const qsizetype last =
+      std::max(databaseName.lastIndexOf(QLatin1Char('\\')), databaseName.lastIndexOf(QLatin1Char('/')));
   return databaseName.left(last + 1);
 }

@@ -3,12 +3,12 @@
 #include "database/TDatabaseServices.h"
 
 #include "Messages.h"
-#include "database/ConnectionTexts.h"
 #include "database/BackupFiles.h"
+#include "database/ConnectionTexts.h"
 #include "database/fb/TFbService.h"
+#include "libs/Utilities.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include "libs/Utilities.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -23,11 +23,12 @@ void TDatabaseServices::BackupDatabase(bool unattended, bool keepDatedCopy, cons
   if (!unattended && !fileName.isEmpty()) {
     backupFile = fileName;
   } else if (!unattended) {
-    TSelectFileRequest request{Format(Msg::BackupCaptionFmt, {ServerFileName(path)}), Msg::BackupFilePrompt, backupFile};
+    TSelectFileRequest request{Format(Msg::BackupCaptionFmt, {ServerFileName(path)}), Msg::BackupFilePrompt,
+                               backupFile};
     const bool chosen = FHost.Prompts().Ask(request) == mrOk;
     backupFile = request.FileName;
     if (!chosen || FHost.Prompts().MessageDlg(Format(Msg::BackupConfirmFmt, {path, server, backupFile}),
-                                        TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) != mrOk)
+                                              TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) != mrOk)
       throw Exception(Msg::BackupCanceled);
   }
 

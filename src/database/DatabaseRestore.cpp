@@ -3,13 +3,13 @@
 #include "libs/TFileCopies.h"
 
 #include "Messages.h"
-#include "database/ConnectionTexts.h"
 #include "database/BackupFiles.h"
+#include "database/ConnectionTexts.h"
 #include "database/fb/TFbService.h"
+#include "libs/Finally.h"
+#include "libs/Utilities.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include "libs/Utilities.h"
-#include "libs/Finally.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,11 +30,12 @@ void TDatabaseServices::RestoreDatabase(bool unattended) {
                               request.BackupFile};
     bool confirmed = FHost.Prompts().Ask(select) == mrOk;
     request.BackupFile = select.FileName;
-    confirmed = confirmed && FHost.Prompts().MessageDlg(Format(Msg::RestoreConfirmFmt, {path, server, request.BackupFile}),
-                                                  TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) == mrOk;
+    confirmed =
+        confirmed && FHost.Prompts().MessageDlg(Format(Msg::RestoreConfirmFmt, {path, server, request.BackupFile}),
+                                                TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) == mrOk;
     if (confirmed && QFileInfo(path).isFile()) {
       confirmed = FHost.Prompts().MessageDlg(Format(Msg::RestoreOverwriteFmt, {path}), TMsgDlgType::mtConfirmation,
-                                       mbYes | mbCancel, mbCancel) == mrYes;
+                                             mbYes | mbCancel, mbCancel) == mrYes;
       request.Options = TFbRestoreOptions::Replace;
     }
     if (!confirmed) throw Exception(Msg::RestoreCanceled);

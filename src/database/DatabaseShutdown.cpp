@@ -38,12 +38,14 @@ void TDatabaseServices::BringDatabaseOnline() {
 }
 
 void TDatabaseServices::ShutdownCommand() {
-  if (FHost.Prompts().MessageDlg(Msg::ShutdownConfirm, TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) != mrOk) return;
+  if (FHost.Prompts().MessageDlg(Msg::ShutdownConfirm, TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) != mrOk)
+    return;
   if (FHost.Prompts().MessageDlg(Msg::ShutdownWarning, TMsgDlgType::mtWarning, mbOK | mbCancel, mbOK) != mrOk) return;
   FLock.WithRunLock([this] { ShutdownDatabase(); });
 }
 
 void TDatabaseServices::OnlineCommand() {
-  if (FHost.Prompts().MessageDlg(Msg::OnlineConfirm, TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) != mrOk) return;
+  if (FHost.Prompts().MessageDlg(Msg::OnlineConfirm, TMsgDlgType::mtConfirmation, mbOK | mbCancel, mbOK) != mrOk)
+    return;
   FLock.WithRunLock([this] { BringDatabaseOnline(); });
 }

@@ -4,9 +4,9 @@
 
 #include "Messages.h"
 #include "database/fb/TFbService.h"
-#include "platform/Exception.h"
 #include "libs/Finally.h"
 #include "libs/TFileCopies.h"
+#include "platform/Exception.h"
 
 TDatabaseServices::TDatabaseServices(TOperationHost& host, TRunLockScope& lock, TFbDatabase& database,
                                      TFileCopies& copies)

@@ -1,7 +1,7 @@
 #pragma once
+#include "database/TInstallServices.h"
 #include "libs/TOperationHost.h"
 #include "libs/TRunLockScope.h"
-#include "database/TInstallServices.h"
 
 #include <QElapsedTimer>
 #include <QString>

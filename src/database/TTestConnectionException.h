@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/Exception.h"
 #include <cstdint>
+#include "platform/Exception.h"
 
 // The connection test could not attach: the client library's message and the error code
 // that isc_attach_database returned.

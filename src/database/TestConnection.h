@@ -1,7 +1,7 @@
 #pragma once
-#include "database/fb/TFbParamBlock.h"
 #include <QByteArray>
 #include <QString>
+#include "database/fb/TFbParamBlock.h"
 
 // The parameter block of the connection test: version 1, user name (28), password (29),
 // the SQL role (60) only when RoleName is not empty, then the connect timeout (57) when

@@ -14,8 +14,8 @@ TfrmConnectedUsers::TfrmConnectedUsers(QWidget* parent, const QList<TConnectedUs
   connect(FUi->btnOk, &QPushButton::clicked, this, &QDialog::accept);
 
   QTableWidget* grid = FUi->cxGridUsers;
-  grid->setHorizontalHeaderLabels({Msg::ConnectedUsersColUser, Msg::ConnectedUsersColAddress,
-                                   Msg::ConnectedUsersColPid, Msg::ConnectedUsersColProcess});
+  grid->setHorizontalHeaderLabels({Msg::ConnectedUsersColUser, Msg::ConnectedUsersColAddress, Msg::ConnectedUsersColPid,
+                                   Msg::ConnectedUsersColProcess});
   grid->setColumnWidth(0, 106);
   grid->setColumnWidth(1, 122);
   grid->setColumnWidth(2, 73);  // the process takes the rest

@@ -34,7 +34,10 @@ constexpr std::array<uint8_t, 256> MakeSBox() {
   for (int x = 0; x < 256; ++x) {
     uint8_t inv = 0;  // multiplicative inverse, 0 for 0
     for (int y = 1; y < 256 && x; ++y)
-      if (Mul(static_cast<uint8_t>(x), static_cast<uint8_t>(y)) == 1) { inv = static_cast<uint8_t>(y); break; }
+      if (Mul(static_cast<uint8_t>(x), static_cast<uint8_t>(y)) == 1) {
+        inv = static_cast<uint8_t>(y);
+        break;
+      }
     s[x] = static_cast<uint8_t>(inv ^ Rotl8(inv, 1) ^ Rotl8(inv, 2) ^ Rotl8(inv, 3) ^ Rotl8(inv, 4) ^ 0x63);
   }
   return s;
@@ -180,12 +183,18 @@ void AESCryptBuffer(const uint8_t* key, int keyBits, const uint8_t* input, bool 
   if (!input || !output || size < AESBlockSize) return;
   RequireKeyBits(keyBits);
   TAESContext context;
-  if (encrypt) AESInitEncrypt(context, key, keyBits); else AESInitDecrypt(context, key, keyBits);
+  if (encrypt)
+    AESInitEncrypt(context, key, keyBits);
+  else
+    AESInitDecrypt(context, key, keyBits);
   const int64_t blocks = size / AESBlockSize;
   for (int64_t k = 0; k < blocks; ++k) {
     const uint8_t* in = input + k * AESBlockSize;
     uint8_t* out = output + k * AESBlockSize;
-    if (encrypt) AESEncryptBlock(context, in, out); else AESDecryptBlock(context, in, out);
+    if (encrypt)
+      AESEncryptBlock(context, in, out);
+    else
+      AESDecryptBlock(context, in, out);
   }
 }
 

@@ -30,8 +30,7 @@ void AESDecryptBlock(const TAESContext& context, const uint8_t* in, uint8_t* out
 
 // The Size div 16 whole blocks of Input to Output in ECB mode. Nothing when Input or
 // Output is missing or Size is below 16; a key of another length raises.
-void AESCryptBuffer(const uint8_t* key, int keyBits, const uint8_t* input, bool encrypt, int64_t size,
-                    uint8_t* output);
+void AESCryptBuffer(const uint8_t* key, int keyBits, const uint8_t* input, bool encrypt, int64_t size, uint8_t* output);
 
 // Reads the whole of Input (seekable) from its start and replaces the content of Output.
 // Enciphering adds 1 to 16 PKCS #7 pad bytes; deciphering removes them. The key length

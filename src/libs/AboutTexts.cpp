@@ -81,8 +81,10 @@ QString VersionNumbersText(const TVersionInfo& info) {
 
 QString BuildFlagsLine(uint32_t fileFlags, const QDateTime& fileTime) {
   QStringList parts;
-  const std::pair<uint32_t, const char*> flags[] = {
-      {0x01, Msg::AboutFlagDebug}, {0x02, Msg::AboutFlagPreRelease}, {0x08, Msg::AboutFlagPrivate}, {0x20, Msg::AboutFlagSpecial}};
+  const std::pair<uint32_t, const char*> flags[] = {{0x01, Msg::AboutFlagDebug},
+                                                    {0x02, Msg::AboutFlagPreRelease},
+                                                    {0x08, Msg::AboutFlagPrivate},
+                                                    {0x20, Msg::AboutFlagSpecial}};
   for (const auto& [flag, word] : flags)
     if (fileFlags & flag) parts << QString::fromUtf8(word);
   // The default date and time text: the short date and the long time of the system's locale.
@@ -99,7 +101,8 @@ QString LanguageLine(const QString& locale) {
   const QLocale l(locale);
   if (l.language() == QLocale::C) return QString();
   QString name = QLocale::languageToString(l.language());
-  if (l.territory() != QLocale::AnyTerritory) name += QStringLiteral(" (") + QLocale::territoryToString(l.territory()) + ')';
+  if (l.territory() != QLocale::AnyTerritory)
+    name += QStringLiteral(" (") + QLocale::territoryToString(l.territory()) + ')';
   return QString::fromUtf8(Msg::AboutLanguagePrefix) + name;
 }
 

@@ -9,12 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -38,9 +38,7 @@ QString ChangeFileExt(const QString& fileName, const QString& ext) {
   return (dot > slash ? fileName.left(dot) : fileName) + ext;
 }
 
-QString ExpandFileName(const QString& fileName) {
-  return QDir::cleanPath(QDir::current().absoluteFilePath(fileName));
-}
+QString ExpandFileName(const QString& fileName) { return QDir::cleanPath(QDir::current().absoluteFilePath(fileName)); }
 
 // "*" any run of characters, "?" exactly one; "*.*" matches every name.
 bool MatchesWildcard(const QString& name, const QString& pattern) {
@@ -87,9 +85,7 @@ bool ForceDirectoryPath(const QString& folder) {
   return true;
 }
 
-QString GetTempFolder() {
-  return AppendCharIfMissing(QDir::tempPath(), QLatin1Char(PathDelim));
-}
+QString GetTempFolder() { return AppendCharIfMissing(QDir::tempPath(), QLatin1Char(PathDelim)); }
 
 QString GetUniqueTempFileName(const QString& folder, const QString& prefix, const QString& extension) {
   const QString name = CreateTempFileName(folder.isEmpty() ? GetTempFolder() : folder, prefix);
@@ -124,7 +120,7 @@ bool IsFileLocked(const QString& fileName) {
   bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
   if (!locked) {
     // Record locks (fcntl/lockf) of other processes, which flock does not see.
-    struct flock lock{};
+    struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     locked = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
@@ -151,8 +147,8 @@ qint64 GetFileSizeByName(const QString& fileName) {
   const QString pattern = expanded.mid(slash + 1);
   if (!pattern.contains(QLatin1Char('*')) && !pattern.contains(QLatin1Char('?'))) return EntrySize(expanded);
   const QString folder = expanded.left(slash + 1);
-  const QStringList names = QDir(folder).entryList(
-      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  const QStringList names =
+      QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   for (const QString& name : names)
     if (MatchesWildcard(name, pattern)) return EntrySize(folder + name);
   return -1;

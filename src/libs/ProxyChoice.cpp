@@ -101,7 +101,8 @@ bool NoProxyMatches(const QString& noProxy, const QString& host) {
     if (entry.isEmpty()) continue;
     if (entry == QLatin1String("*")) return true;
     if (!hostAddress.isNull()) {
-      if (entry.startsWith(QLatin1Char('[')) && entry.endsWith(QLatin1Char(']'))) entry = entry.mid(1, entry.size() - 2);
+      if (entry.startsWith(QLatin1Char('[')) && entry.endsWith(QLatin1Char(']')))
+        entry = entry.mid(1, entry.size() - 2);
       const QPair<QHostAddress, int> subnet = QHostAddress::parseSubnet(entry);
       if (entry.contains(QLatin1Char('/')) && !subnet.first.isNull() && hostAddress.isInSubnet(subnet)) return true;
       if (QHostAddress(entry) == hostAddress) return true;

@@ -33,8 +33,8 @@ QString ReadMachineRegistryString(const QString& key, const QString& valueName) 
 }
 
 QString GetFirebirdFolder() {
-  const QString folder =
-      ReadMachineRegistryString(QString::fromLatin1(FirebirdInstancesKey), QString::fromLatin1(FirebirdDefaultInstance));
+  const QString folder = ReadMachineRegistryString(QString::fromLatin1(FirebirdInstancesKey),
+                                                   QString::fromLatin1(FirebirdDefaultInstance));
   return folder.isEmpty() ? folder : AppendCharIfMissing(folder, QLatin1Char(PathDelim));
 }
 

@@ -13,9 +13,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -55,7 +55,8 @@ int RunAndWait(const QString& fileName, const QString& folder, const QString& pa
   struct stat st;
   if (::stat(QFile::encodeName(program).constData(), &st) == 0 && S_ISDIR(st.st_mode))
     CannotStart(fileName, folder, EISDIR, SystemErrorText(EISDIR));
-  if (::access(QFile::encodeName(program).constData(), X_OK) != 0) CannotStart(fileName, folder, errno, SystemErrorText(errno));
+  if (::access(QFile::encodeName(program).constData(), X_OK) != 0)
+    CannotStart(fileName, folder, errno, SystemErrorText(errno));
 
   QProcess process;
   process.setProgram(program);

@@ -1,11 +1,11 @@
 #include "libs/TFormSettingsGui.h"
 
 #include "Messages.h"
-#include "platform/Exception.h"
-#include "platform/Format.h"
 #include "libs/TPropInfoList.h"
 #include "libs/TPropertyConvert.h"
 #include "libs/TStorage.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 
 #include <QApplication>
 #include <QDebug>

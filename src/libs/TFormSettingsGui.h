@@ -31,10 +31,10 @@ public:
   bool Active() const { return FActive; }
   // Activating a window that is already visible restores at once.
   void SetActive(bool value);
-  int Version = 0;          // settings stored with a lower StorageVersion are not restored
-  QString Path;             // registry key path, or sub-folder of the XML store's base folder
-  QString IniName;          // store name and first section; empty: the window's class name
-  unsigned Options = 0;     // TFormSettingsOption
+  int Version = 0;       // settings stored with a lower StorageVersion are not restored
+  QString Path;          // registry key path, or sub-folder of the XML store's base folder
+  QString IniName;       // store name and first section; empty: the window's class name
+  unsigned Options = 0;  // TFormSettingsOption
   TFormSettingsType Storage = fsXML;
   TFormSettingsRegRoot RegistryRoot = fsrCurrentUser;
   TFormSettingsXMLRoot XMLRoot = fsxAllUsersAppData;

@@ -4,16 +4,16 @@
 #include "libs/EHttpError.h"
 #include "platform/Format.h"
 
+#include <QAuthenticator>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QAuthenticator>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTcpSocket>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
@@ -28,7 +28,6 @@ QString ProxyName(const TProxyChoice& choice) {
   return Format(Msg::ProxyNameFmt, {choice.Address.Display(), choice.Source});
 }
 
-
 // Qt's OpenSSL backend looks up the system's authorities itself and ignores OpenSSL's
 // SSL_CERT_FILE and SSL_CERT_DIR. Authorities named there are trusted in addition to the
 // system's, as OpenSSL programs on this machine would trust them.
@@ -37,7 +36,8 @@ QList<QSslCertificate> ExtraAuthorities() {
   const QString file = qEnvironmentVariable("SSL_CERT_FILE");
   if (!file.isEmpty()) result += QSslCertificate::fromPath(file, QSsl::Pem);
   for (const QString& folder : qEnvironmentVariable("SSL_CERT_DIR").split(QLatin1Char(':'), Qt::SkipEmptyParts))
-    result += QSslCertificate::fromPath(folder + QLatin1String("/*"), QSsl::Pem, QSslCertificate::PatternSyntax::Wildcard);
+    result +=
+        QSslCertificate::fromPath(folder + QLatin1String("/*"), QSsl::Pem, QSslCertificate::PatternSyntax::Wildcard);
   return result;
 }
 
@@ -90,7 +90,8 @@ int ProbeHttpProxy(const TProxyAddress& proxy, const QUrl& target, QString& caus
                            QByteArray::number(target.port(target.scheme() == QLatin1String("https") ? 443 : 80));
   QByteArray request = "CONNECT " + where + " HTTP/1.1\r\nHost: " + where + "\r\n";
   if (!proxy.User.isEmpty())
-    request += "Proxy-Authorization: Basic " + (proxy.User + QLatin1Char(':') + proxy.Password).toUtf8().toBase64() + "\r\n";
+    request +=
+        "Proxy-Authorization: Basic " + (proxy.User + QLatin1Char(':') + proxy.Password).toUtf8().toBase64() + "\r\n";
   socket.write(request + "\r\n");
   QByteArray line;
   while (!line.contains('\n') && socket.waitForReadyRead(kWait)) line += socket.readAll();
@@ -139,8 +140,9 @@ QString THttpClient::ProxyNameFor(const QString& url) {
 }
 
 void THttpClient::Fail(const QString& url, const QString& cause, int status, bool transient) {
-  throw EHttpError(cause.isEmpty() ? Format(Msg::DownloadErrorFmt, {url}) : Format(Msg::DownloadErrorCauseFmt, {url, cause}),
-                   status, transient);
+  throw EHttpError(
+      cause.isEmpty() ? Format(Msg::DownloadErrorFmt, {url}) : Format(Msg::DownloadErrorCauseFmt, {url, cause}), status,
+      transient);
 }
 
 QByteArray THttpClient::THead::Header(const QByteArray& name) const {
@@ -171,15 +173,15 @@ void THttpClient::GetToFile(const QString& url, const QString& fileName, const T
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
     Fail(url, Format(Msg::HttpFileCreateFmt, {fileName, file.errorString()}));
   TPartialFileGuard guard(file);
-  Stream(url, {}, {},
-         [&](const char* data, qint64 size) {
-           if (file.write(data, size) != size) Fail(url, Format(Msg::HttpFileWriteFmt, {fileName, file.errorString()}));
-         },
-         progress);
+  Stream(
+      url, {}, {},
+      [&](const char* data, qint64 size) {
+        if (file.write(data, size) != size) Fail(url, Format(Msg::HttpFileWriteFmt, {fileName, file.errorString()}));
+      },
+      progress);
   if (!file.flush()) Fail(url, Format(Msg::HttpFileWriteFmt, {fileName, file.errorString()}));
   file.close();
-  if (file.error() != QFileDevice::NoError)
-    Fail(url, Format(Msg::HttpFileWriteFmt, {fileName, file.errorString()}));
+  if (file.error() != QFileDevice::NoError) Fail(url, Format(Msg::HttpFileWriteFmt, {fileName, file.errorString()}));
   guard.Keep();
 }
 
@@ -195,9 +197,9 @@ void THttpClient::Stream(const QString& url, const THeaders& headers, const THea
   FManager->setProxy(proxy.Proxy());
   // Qt asks here when the proxy wants a login it has not got or refused the one it had.
   bool proxyLoginRefused = false;
-  const QMetaObject::Connection loginAsked = QObject::connect(
-      FManager.get(), &QNetworkAccessManager::proxyAuthenticationRequired,
-      [&proxyLoginRefused](const QNetworkProxy&, QAuthenticator*) { proxyLoginRefused = true; });
+  const QMetaObject::Connection loginAsked =
+      QObject::connect(FManager.get(), &QNetworkAccessManager::proxyAuthenticationRequired,
+                       [&proxyLoginRefused](const QNetworkProxy&, QAuthenticator*) { proxyLoginRefused = true; });
   struct TDisconnect {
     QMetaObject::Connection Connection;
     ~TDisconnect() { QObject::disconnect(Connection); }
@@ -309,11 +311,10 @@ void THttpClient::Stream(const QString& url, const THeaders& headers, const THea
   if (reply->error() != QNetworkReply::NoError) {
     // What the network did may pass; a refused certificate or an unknown protocol will not.
     const QNetworkReply::NetworkError error = reply->error();
-    const bool transient = error != QNetworkReply::SslHandshakeFailedError &&
-                           error != QNetworkReply::ProtocolUnknownError &&
-                           error != QNetworkReply::ProtocolInvalidOperationError &&
-                           error != QNetworkReply::InsecureRedirectError &&
-                           error != QNetworkReply::TooManyRedirectsError;
+    const bool transient =
+        error != QNetworkReply::SslHandshakeFailedError && error != QNetworkReply::ProtocolUnknownError &&
+        error != QNetworkReply::ProtocolInvalidOperationError && error != QNetworkReply::InsecureRedirectError &&
+        error != QNetworkReply::TooManyRedirectsError;
     Fail(url, Sentence(reply->errorString()), status.toInt(), transient);
   }
   if (!status.isValid()) Fail(url, QString::fromUtf8(Msg::HttpNoAnswer), 0, true);

@@ -25,8 +25,17 @@ enum TMsgDlgBtn : unsigned {
 
 // What a box or dialog answered.
 enum TModalResult : int {
-  mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-  mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10,
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7,
+  mrAll = 8,
+  mrNoToAll = 9,
+  mrYesToAll = 10,
 };
 
 // Every message box, modal dialog and file dialog an operation opens goes through this
@@ -38,8 +47,8 @@ public:
 
   // A modal message box; returns the TModalResult of the pressed button.
   // An empty caption gives the kind's standard caption ("Error", "Warning", ...).
-  virtual int MessageDlg(const QString& text, TMsgDlgType type, unsigned buttons,
-                         TMsgDlgBtn defaultButton, const QString& caption = QString()) = 0;
+  virtual int MessageDlg(const QString& text, TMsgDlgType type, unsigned buttons, TMsgDlgBtn defaultButton,
+                         const QString& caption = QString()) = 0;
 
   // The typed dialogs; each returns mrOk when answered (the request then holds the answer),
   // else mrCancel.

@@ -14,7 +14,7 @@ struct TNameMap {
 };
 constexpr TNameMap kNames[] = {
     {"Checked", "checked"}, {"Enabled", "enabled"}, {"Visible", "visible"}, {"Caption", "text"},
-    {"Text", "text"},       {"Hint", "toolTip"},   {"Name", "objectName"},
+    {"Text", "text"},       {"Hint", "toolTip"},    {"Name", "objectName"},
 };
 
 QString StoredName(const char* qtName) {
@@ -39,9 +39,8 @@ TPropInfoList::TPropInfoList(const QObject* object) {
     if (!property.isReadable()) continue;
     FItems.push_back({StoredName(property.name()), property});
   }
-  std::sort(FItems.begin(), FItems.end(), [](const TPropInfo& a, const TPropInfo& b) {
-    return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
-  });
+  std::sort(FItems.begin(), FItems.end(),
+            [](const TPropInfo& a, const TPropInfo& b) { return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0; });
 }
 
 const TPropInfo* TPropInfoList::Find(const QString& name) const {

@@ -1,10 +1,10 @@
 #include "libs/TPropertyConvert.h"
 
 #include "Messages.h"
-#include "platform/Exception.h"
-#include "platform/Format.h"
 #include "libs/TPropInfoList.h"
 #include "libs/TStorage.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 
 #include <QMetaEnum>
 #include <QObject>
@@ -13,7 +13,20 @@
 
 namespace {
 
-enum class TKind { Unsupported, Integer, Int64, Char, Boolean, Enumeration, Set, Float, String, Variant, StringList, Object };
+enum class TKind {
+  Unsupported,
+  Integer,
+  Int64,
+  Char,
+  Boolean,
+  Enumeration,
+  Set,
+  Float,
+  String,
+  Variant,
+  StringList,
+  Object
+};
 
 TKind KindOf(const QMetaProperty& p) {
   if (p.isFlagType()) return TKind::Set;
@@ -22,13 +35,22 @@ TKind KindOf(const QMetaProperty& p) {
   if (type.flags() & QMetaType::PointerToQObject) return TKind::Object;
   switch (type.id()) {
     case QMetaType::Bool: return TKind::Boolean;
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::SChar: case QMetaType::UChar:
-      return TKind::Integer;
-    case QMetaType::LongLong: case QMetaType::ULongLong: return TKind::Int64;
-    case QMetaType::Char: case QMetaType::QChar: return TKind::Char;
-    case QMetaType::Float: case QMetaType::Double: return TKind::Float;
-    case QMetaType::QString: case QMetaType::QByteArray: return TKind::String;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return TKind::Integer;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return TKind::Int64;
+    case QMetaType::Char:
+    case QMetaType::QChar: return TKind::Char;
+    case QMetaType::Float:
+    case QMetaType::Double: return TKind::Float;
+    case QMetaType::QString:
+    case QMetaType::QByteArray: return TKind::String;
     case QMetaType::QVariant: return TKind::Variant;
     case QMetaType::QStringList: return TKind::StringList;
     default: return TKind::Unsupported;
@@ -65,7 +87,10 @@ QString TextOf(const QMetaProperty& p, const QVariant& value) {
       return QString::number(value.toDouble(), 'g', digits);
     }
     case TKind::Char: return value.toString().left(1);
-    case TKind::Integer: case TKind::Int64: case TKind::String: case TKind::Variant: return value.toString();
+    case TKind::Integer:
+    case TKind::Int64:
+    case TKind::String:
+    case TKind::Variant: return value.toString();
     default: return QString();
   }
 }
@@ -101,7 +126,8 @@ QVariant ValueOf(const QMetaProperty& p, const QString& text, const QVariant& cu
       if (!ok) throw Exception(Format(Msg::InvalidFloatFmt, {text}));
       return value;
     }
-    case TKind::String: case TKind::Variant: return text;
+    case TKind::String:
+    case TKind::Variant: return text;
     default: return current;
   }
 }
@@ -131,8 +157,8 @@ QString TPropertyConvert::GetItemName(const QObject* object) {
   return object->objectName();
 }
 
-void TPropertyConvert::StoreProperty(const TPropInfo* info, QObject* object, TStorage& storage,
-                                     const QString& section, const QString& root) {
+void TPropertyConvert::StoreProperty(const TPropInfo* info, QObject* object, TStorage& storage, const QString& section,
+                                     const QString& root) {
   if (!info || !object) return;
   const QString sect = SectionFor(object, storage, section);
   const QMetaProperty& p = info->Property;

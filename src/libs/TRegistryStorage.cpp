@@ -1,9 +1,9 @@
 #include "libs/TRegistryStorage.h"
 
 #include "Messages.h"
+#include "libs/Utilities.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include "libs/Utilities.h"
 #include "platform/TIniFile.h"
 
 #include <QFileInfo>
@@ -16,7 +16,8 @@ QString TRegistryStorage::UserRegistryFileName() {
          Msg::RegistryUserFileName;
 }
 
-TRegistryStorage::TRegistryStorage(TFormSettingsRegRoot root, bool readOnly, const QString& name, const QString& keyPath)
+TRegistryStorage::TRegistryStorage(TFormSettingsRegRoot root, bool readOnly, const QString& name,
+                                   const QString& keyPath)
     : TStorage(name, readOnly) {
   // Key paths use backslashes, whatever separator the caller's folder-like path had.
   FKeyPath = QString(keyPath).replace(QLatin1Char('/'), QLatin1Char('\\'));

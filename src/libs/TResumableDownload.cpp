@@ -71,8 +71,9 @@ void TResumableDownload::WriteInfo(const QByteArray& validator) {
   QSaveFile info(InfoFile());
   const QByteArray text = "url=" + FUrl.toUtf8() + "\nvalidator=" + validator + "\n";
   if (!info.open(QIODevice::WriteOnly) || info.write(text) != text.size() || !info.commit())
-    throw EHttpError(Format(Msg::DownloadErrorCauseFmt, {FUrl, Format(Msg::HttpFileWriteFmt, {InfoFile(), info.errorString()})}),
-                     0, false);
+    throw EHttpError(
+        Format(Msg::DownloadErrorCauseFmt, {FUrl, Format(Msg::HttpFileWriteFmt, {InfoFile(), info.errorString()})}), 0,
+        false);
   QFile::setPermissions(InfoFile(), kOwnerOnly);
 }
 
@@ -82,14 +83,16 @@ void TResumableDownload::HashPart(qint64 bytes) {
   FHashed = 0;
   QFile part(FPartFile);
   if (bytes > 0 && !part.open(QIODevice::ReadOnly))
-    throw EHttpError(Format(Msg::DownloadErrorCauseFmt, {FUrl, Format(Msg::HttpFileReadFmt, {FPartFile, part.errorString()})}),
-                     0, false);
+    throw EHttpError(
+        Format(Msg::DownloadErrorCauseFmt, {FUrl, Format(Msg::HttpFileReadFmt, {FPartFile, part.errorString()})}), 0,
+        false);
   QByteArray chunk(1024 * 1024, Qt::Uninitialized);
   while (FHashed < bytes) {
     const qint64 n = part.read(chunk.data(), std::min<qint64>(chunk.size(), bytes - FHashed));
     if (n <= 0)
-      throw EHttpError(Format(Msg::DownloadErrorCauseFmt, {FUrl, Format(Msg::HttpFileReadFmt, {FPartFile, part.errorString()})}),
-                       0, false);
+      throw EHttpError(
+          Format(Msg::DownloadErrorCauseFmt, {FUrl, Format(Msg::HttpFileReadFmt, {FPartFile, part.errorString()})}), 0,
+          false);
     FHash.addData(QByteArrayView(chunk.constData(), n));
     FHashed += n;
   }
@@ -155,7 +158,8 @@ void TResumableDownload::Attempt(const THttpClient::TProgress& progress, const T
       throw fail(Format(Msg::HttpLengthMismatchFmt, {part.size(), total}), 0, true);
     }
     // On disk before the part is taken for whole: a crash must not leave a hollow archive.
-    if (::fsync(part.handle()) != 0) throw fail(Format(Msg::HttpFileWriteFmt, {FPartFile, part.errorString()}), 0, false);
+    if (::fsync(part.handle()) != 0)
+      throw fail(Format(Msg::HttpFileWriteFmt, {FPartFile, part.errorString()}), 0, false);
     part.close();
     HashPart(QFileInfo(FPartFile).size());
   } catch (const EHttpError& e) {

@@ -18,8 +18,7 @@ public:
   virtual void WriteInteger(const QString& section, const QString& ident, const QString& subSection, int value) = 0;
   virtual void WriteString(const QString& section, const QString& ident, const QString& subSection,
                            const QString& value) = 0;
-  virtual bool ReadBool(const QString& section, const QString& ident, const QString& subSection,
-                        bool defaultValue) = 0;
+  virtual bool ReadBool(const QString& section, const QString& ident, const QString& subSection, bool defaultValue) = 0;
   virtual int ReadInteger(const QString& section, const QString& ident, const QString& subSection,
                           int defaultValue) = 0;
   virtual QString ReadString(const QString& section, const QString& ident, const QString& subSection,

@@ -1,10 +1,10 @@
 #include "libs/TStoredValue.h"
 
 #include "Messages.h"
-#include "platform/Exception.h"
 #include "libs/TStorage.h"
 #include "libs/TStoredValues.h"
 #include "libs/XorHex.h"
+#include "platform/Exception.h"
 
 namespace {
 const QString kValues = QStringLiteral("Values");

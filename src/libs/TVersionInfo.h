@@ -6,11 +6,11 @@
 
 // The fixed version numbers of a file, as a version resource holds them.
 struct TFixedFileInfo {
-  uint32_t FileVersionMS = 0;     // major * 65536 + minor
-  uint32_t FileVersionLS = 0;     // release * 65536 + build
+  uint32_t FileVersionMS = 0;  // major * 65536 + minor
+  uint32_t FileVersionLS = 0;  // release * 65536 + build
   uint32_t ProductVersionMS = 0;
   uint32_t ProductVersionLS = 0;
-  uint32_t FileFlags = 0;         // 0x01 debug, 0x02 pre-release, 0x08 private, 0x20 special
+  uint32_t FileFlags = 0;  // 0x01 debug, 0x02 pre-release, 0x08 private, 0x20 special
 };
 
 // What a version resource holds besides the numbers: its string values ("FileDescription",

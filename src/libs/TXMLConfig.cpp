@@ -1,25 +1,25 @@
 #include "libs/TXMLConfig.h"
 
 #include "Messages.h"
+#include "libs/THttpClient.h"
+#include "libs/TPrompts.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include "libs/TPrompts.h"
-#include "libs/THttpClient.h"
 #include "platform/Windows1252.h"
 
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QtDebug>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <string_view>
 #include <limits>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -141,7 +141,8 @@ QByteArray DocumentUtf8(const QByteArray& data) {
   };
   if (is({"utf-8", "utf8", "us-ascii", "ascii"})) return data;
   if (is({"windows-1252", "cp1252", "x-cp1252"})) return Windows1252ToText(data).toUtf8();
-  if (is({"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1", "l1"})) return QString::fromLatin1(data).toUtf8();
+  if (is({"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1", "l1"}))
+    return QString::fromLatin1(data).toUtf8();
   throw Exception(Format(Msg::XmlUnknownEncodingFmt, {m.captured(1)}));
 }
 
@@ -254,7 +255,8 @@ int TXMLConfig::ReadInteger(const QString& section, const QString& key, int defa
     s.remove(0, 2);
   }
   bool ok = !s.isEmpty();
-  for (QChar c : s) ok = ok && (base == 16 ? isxdigit(c.unicode()) && c.unicode() < 128 : c.isDigit() && c.unicode() < 128);
+  for (QChar c : s)
+    ok = ok && (base == 16 ? isxdigit(c.unicode()) && c.unicode() < 128 : c.isDigit() && c.unicode() < 128);
   const qlonglong magnitude = ok ? s.toLongLong(&ok, base) : 0;
   const qlonglong number = negative ? -magnitude : magnitude;
   if (!ok || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
@@ -299,7 +301,9 @@ void TXMLConfig::BeginWrite() {
   declaration.append_attribute("encoding") = "UTF-8";
 }
 
-pugi::xml_node TXMLConfig::WriteDocument() { return FDocument ? static_cast<pugi::xml_node>(*FDocument) : pugi::xml_node(); }
+pugi::xml_node TXMLConfig::WriteDocument() {
+  return FDocument ? static_cast<pugi::xml_node>(*FDocument) : pugi::xml_node();
+}
 
 void TXMLConfig::WriteString(const QString& section, const QString& key, pugi::xml_node startNode,
                              const QString& value) {

@@ -10,7 +10,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-
 QString AppendCharIfMissing(const QString& text, QChar ch) {
   if (!text.isEmpty() && text.back() == ch) return text;
   return text + ch;
@@ -32,8 +31,8 @@ QString URLEncode(const QByteArray& text) {
   for (qsizetype i = begin; i < end; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == 0) break;
-    const bool keep = c == '*' || c == '-' || c == '.' || c == '@' || c == '_' || (c >= 'A' && c <= 'Z') ||
-                      (c >= 'a' && c <= 'z');
+    const bool keep =
+        c == '*' || c == '-' || c == '.' || c == '@' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     out += keep ? QString(QChar(c)) : Format("%%%.2x", {static_cast<int>(c)});
   }
   return out;

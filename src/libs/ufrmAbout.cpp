@@ -2,8 +2,8 @@
 
 #include "Messages.h"
 #include "libs/AboutTexts.h"
-#include "platform/Exception.h"
 #include "libs/TVersionInfo.h"
+#include "platform/Exception.h"
 #include "ui_TAboutForm.h"
 
 #include <QApplication>
@@ -69,8 +69,7 @@ void TAboutForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (FShown) return;
   FShown = true;
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
   try {
     FormShow(TVersionInfo::Own(), ReadSystemFacts(QCoreApplication::applicationFilePath()));
   } catch (const std::exception& e) {

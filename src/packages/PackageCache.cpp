@@ -1,9 +1,9 @@
 #include "packages/PackageCache.h"
 
 #include "Messages.h"
+#include "packages/PackageFiles.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include "packages/PackageFiles.h"
 
 #include <QFileInfo>
 

@@ -3,12 +3,12 @@
 
 #include "Messages.h"
 #include "libs/EHttpError.h"
-#include "platform/Exception.h"
-#include "platform/Format.h"
 #include "libs/THttpClient.h"
 #include "libs/TResumableDownload.h"
 #include "libs/Utilities.h"
 #include "packages/PackageFiles.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include "platform/ShellFolders.h"
 
 #include <QDir>
@@ -91,7 +91,8 @@ QByteArray OfferedChecksum(TOperationHost& host, const QString& url, int number)
     if (sum.startsWith('\\')) sum = sum.mid(1);
     break;
   }
-  const bool hex = sum.size() == 64 && std::all_of(sum.begin(), sum.end(), [](char c) { return std::isxdigit(uchar(c)); });
+  const bool hex =
+      sum.size() == 64 && std::all_of(sum.begin(), sum.end(), [](char c) { return std::isxdigit(uchar(c)); });
   if (tooLong || !hex)
     throw Exception(Format(Msg::ChecksumInvalidFmt, {number, QString::fromUtf8(body.left(80)).simplified()}));
   return sum.toLower();
@@ -103,7 +104,9 @@ TDownloadRetries DownloadRetries() { return GRetries; }
 
 void SetDownloadRetries(const TDownloadRetries& retries) { GRetries = retries; }
 
-QString PackagePartFolder() { return PackageCacheFolder() + QStringLiteral("Partial downloads") + QLatin1Char(PathDelim); }
+QString PackagePartFolder() {
+  return PackageCacheFolder() + QStringLiteral("Partial downloads") + QLatin1Char(PathDelim);
+}
 
 void DownloadPackages(TOperationHost& host, const QString& downloadURL, int edition, int installed, int available,
                       bool unattended, const TMoveFile& moveFile) {
@@ -130,8 +133,9 @@ void DownloadPackages(TOperationHost& host, const QString& downloadURL, int edit
     const QString target = cache + PackageFileName(n);
     const bool exists = QFileInfo::exists(target);
     if (exists && !overwriteAll && !skipAll) {
-      const int answer = host.Prompts().MessageDlg(Format(Msg::PackageExistsOverwriteFmt, {n}), TMsgDlgType::mtConfirmation,
-                                              mbYes | mbNo | mbNoToAll | mbYesToAll, mbYes);
+      const int answer =
+          host.Prompts().MessageDlg(Format(Msg::PackageExistsOverwriteFmt, {n}), TMsgDlgType::mtConfirmation,
+                                    mbYes | mbNo | mbNoToAll | mbYesToAll, mbYes);
       if (answer == mrNoToAll) {
         skipAll = true;
       } else if (answer == mrYesToAll) {
@@ -167,7 +171,8 @@ QString DownloadPackage(TOperationHost& host, const QString& baseURL, int number
     checksumNoticeGiven = true;
   }
 
-  TResumableDownload download(url, AppendCharIfMissing(partFolder, QLatin1Char(PathDelim)) + name + QStringLiteral(".part"));
+  TResumableDownload download(url,
+                              AppendCharIfMissing(partFolder, QLatin1Char(PathDelim)) + name + QStringLiteral(".part"));
   const QString text = Format(Msg::DownloadingFileFmt, {name});
   QElapsedTimer shown;
   WithRetries(host, name, [&] {
@@ -187,8 +192,8 @@ QString DownloadPackage(TOperationHost& host, const QString& baseURL, int number
     const QByteArray actual = download.Sha256().toHex();
     if (actual != expected) {
       download.Discard();
-      throw Exception(Format(Msg::ChecksumMismatchFmt,
-                             {number, name, QString::fromLatin1(expected), QString::fromLatin1(actual)}));
+      throw Exception(
+          Format(Msg::ChecksumMismatchFmt, {number, name, QString::fromLatin1(expected), QString::fromLatin1(actual)}));
     }
     host.WriteLog(Format(Msg::ChecksumVerifiedFmt, {number}));
   }

@@ -2,8 +2,8 @@
 
 #include "Messages.h"
 #include "config/DataFolders.h"
-#include "platform/Format.h"
 #include "libs/Utilities.h"
+#include "platform/Format.h"
 #include "platform/ShellFolders.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "packages/PackageUnpack.h"
 
 #include "Messages.h"
-#include "platform/Exception.h"
-#include "platform/Format.h"
 #include "libs/Utilities.h"
 #include "packages/PackageFiles.h"
 #include "packages/TZipFile.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include "platform/ShellFolders.h"
 
 #include <QFile>
@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr int DBUpdateNameStart = 6;     // after "updDB/"
+constexpr int DBUpdateNameStart = 6;  // after "updDB/"
 constexpr int DBUpdateNameLength = 9;
-constexpr int FileUpdateNameStart = 9;   // after "updFiles/"
+constexpr int FileUpdateNameStart = 9;  // after "updFiles/"
 constexpr int FileUpdateNameLength = 8;
 
 void MakeFolder(const QString& folder) {

@@ -3,11 +3,11 @@
 #include "Messages.h"
 #include "config/THVSetupIni.h"
 #include "database/fb/TFbDatabase.h"
-#include "platform/Format.h"
+#include "libs/Finally.h"
 #include "libs/TOperationHost.h"
 #include "libs/Utilities.h"
+#include "platform/Format.h"
 #include "platform/ShellFolders.h"
-#include "libs/Finally.h"
 
 #include <QFile>
 
@@ -23,9 +23,11 @@ void SplitProgramCommand(const QString& command, QString& programFile, QString& 
 }
 
 QString WriteProgramSetupIni(const QString& folder, const QString& commonFolder, const TFbDatabase& ibDB) {
-  const QString fileName = AppendCharIfMissing(folder, QLatin1Char(PathDelim)) + QLatin1String(Msg::ProgramSetupIniName);
+  const QString fileName =
+      AppendCharIfMissing(folder, QLatin1Char(PathDelim)) + QLatin1String(Msg::ProgramSetupIniName);
   QString databaseFolder = ibDB.DBName();
-  while (!databaseFolder.isEmpty() && !databaseFolder.endsWith(QLatin1Char('\\')) && !databaseFolder.endsWith(QLatin1Char('/')))
+  while (!databaseFolder.isEmpty() && !databaseFolder.endsWith(QLatin1Char('\\')) &&
+         !databaseFolder.endsWith(QLatin1Char('/')))
     databaseFolder.chop(1);
   const TFbConnectParams& login = ibDB.ConnectParams();
   THVSetupIni::WriteProgramValues(fileName, commonFolder, databaseFolder, login.UserName, login.Password);

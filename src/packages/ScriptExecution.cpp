@@ -5,11 +5,11 @@
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbScriptRunner.h"
 #include "database/fb/TFbTransaction.h"
-#include "platform/Exception.h"
-#include "platform/Format.h"
+#include "libs/Finally.h"
 #include "libs/TOperationHost.h"
 #include "libs/Utilities.h"
-#include "libs/Finally.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +32,8 @@ QStringList SourceLines(const QByteArray& script) {
 
 QByteArray LoadScript(const QString& scriptPath) {
   QFile file(scriptPath);
-  if (!file.open(QIODevice::ReadOnly)) throw Exception(Format(Msg::CannotOpenFileFmt, {scriptPath, file.errorString()}));
+  if (!file.open(QIODevice::ReadOnly))
+    throw Exception(Format(Msg::CannotOpenFileFmt, {scriptPath, file.errorString()}));
   return file.readAll();
 }
 

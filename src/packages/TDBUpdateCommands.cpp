@@ -45,9 +45,7 @@ bool StartsWith(const QString& line, char c) {
 }
 
 // A flag word counts only directly after the "@" (its first occurrence at the second character).
-bool HasFlag(const QString& upperTrimmed, const char* word) {
-  return upperTrimmed.indexOf(QLatin1String(word)) == 1;
-}
+bool HasFlag(const QString& upperTrimmed, const char* word) { return upperTrimmed.indexOf(QLatin1String(word)) == 1; }
 
 }  // namespace
 
@@ -87,8 +85,7 @@ TDBUCommandKind CommandKind(const QString& command) {
 
 void TDBUpdateCommands::LoadFromFile(const QString& fileName) {
   QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw Exception(Format(Msg::CannotOpenFileFmt, {fileName, file.errorString()}));
+  if (!file.open(QIODevice::ReadOnly)) throw Exception(Format(Msg::CannotOpenFileFmt, {fileName, file.errorString()}));
   LoadFromText(file.readAll());
 }
 

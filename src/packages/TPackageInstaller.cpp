@@ -5,17 +5,17 @@
 
 #include "Messages.h"
 #include "config/UpdaterSettings.h"
-#include "platform/Exception.h"
-#include "platform/Format.h"
-#include "libs/Utilities.h"
+#include "database/TInstallServices.h"
 #include "database/fb/TFbDatabase.h"
+#include "libs/Finally.h"
+#include "libs/Utilities.h"
 #include "packages/PackageFiles.h"
 #include "packages/ProgramExecution.h"
 #include "packages/ScriptExecution.h"
 #include "packages/TDBUpdateCommands.h"
-#include "database/TInstallServices.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 #include "platform/ShellFolders.h"
-#include "libs/Finally.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,7 +57,7 @@ bool TPackageInstaller::Install(const QString& tempFolder, bool unattended, cons
   bool forceDisconnect = false;
   if (anyNeedLogout && FUsersConnected > 1) {
     if (FHost.Prompts().MessageDlg(Format(Msg::ForceCloseUsersFmt, {FUsersConnected - 1}), TMsgDlgType::mtWarning,
-                             mbYes | mbNo, mbYes) != mrYes)
+                                   mbYes | mbNo, mbYes) != mrYes)
       return true;
     forceDisconnect = true;
   }
@@ -70,13 +70,14 @@ bool TPackageInstaller::Install(const QString& tempFolder, bool unattended, cons
       services.ShutdownDatabase();
       databaseShutDown = true;
       FHost.StepStage();
-      if (FUsersConnected > 0) FHost.WriteLog(Format(Msg::UsersConnectedIgnoringFmt, {FUsersConnected}), TLogColor::clRed);
+      if (FUsersConnected > 0)
+        FHost.WriteLog(Format(Msg::UsersConnectedIgnoringFmt, {FUsersConnected}), TLogColor::clRed);
       bool backup = true;
       if (!unattended &&
           FHost.Prompts().MessageDlg(Format(Msg::ReadyToBackupFmt, {ibDB.DBName()}), TMsgDlgType::mtConfirmation,
-                               mbYes | mbNo, mbYes) != mrYes &&
+                                     mbYes | mbNo, mbYes) != mrYes &&
           FHost.Prompts().MessageDlg(Format(Msg::SkipBackupFmt, {ibDB.DBName()}), TMsgDlgType::mtWarning, mbYes | mbNo,
-                               mbNo) == mrYes) {
+                                     mbNo) == mrYes) {
         FHost.WriteLog(Format(Msg::BackupSkippedFmt, {ibDB.DBName()}), TLogColor::clRed);
         backup = false;
       }
@@ -109,8 +110,8 @@ bool TPackageInstaller::Install(const QString& tempFolder, bool unattended, cons
       FSettings.Metadata = FControl.RereadDatabaseVersion();
       FHost.StepStage();
     }
-    if (anyNeedBackup &&
-        (unattended || FHost.Prompts().MessageDlg(Msg::BackupRestoreAfterUpdate, TMsgDlgType::mtCustom, mbYes | mbNo, mbYes) == mrYes)) {
+    if (anyNeedBackup && (unattended || FHost.Prompts().MessageDlg(Msg::BackupRestoreAfterUpdate, TMsgDlgType::mtCustom,
+                                                                   mbYes | mbNo, mbYes) == mrYes)) {
       services.BackupDatabase(true, false, QString());
       FHost.StepStage();
       services.RestoreDatabase(true);
@@ -139,7 +140,8 @@ void TPackageInstaller::InstallMetaData(const QString& updateFolder, const QStri
     }
     const TMetadataVersion block = ParseHeaderVersion(lines[i]);
     ++i;
-    while (i < count && (trimmed(i).isEmpty() || trimmed(i).startsWith(QLatin1Char('@')) || trimmed(i).startsWith(QLatin1Char(';'))))
+    while (i < count &&
+           (trimmed(i).isEmpty() || trimmed(i).startsWith(QLatin1Char('@')) || trimmed(i).startsWith(QLatin1Char(';'))))
       ++i;
     while (i < count && !trimmed(i).startsWith(QLatin1Char('#'))) {
       const QString command = lines[i];
@@ -214,7 +216,7 @@ void TPackageInstaller::UpdatePackageNumber(int number) {
   } catch (const std::exception& e) {
     // Not even connected: the old number stays and the next run installs the package again.
     FHost.WriteLog(Format(Msg::PackageNumberFailedFmt, {Format(Msg::PackageNumberSql, {number}), ExceptionMessage(e)}),
-             TLogColor::clRed);
+                   TLogColor::clRed);
   }
   close();
 }

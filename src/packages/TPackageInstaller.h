@@ -1,10 +1,10 @@
 #pragma once
 #include "config/TDBParameters.h"
 #include "database/DatabaseVersion.h"
+#include "database/TInstallServices.h"
 #include "libs/TFileCopies.h"
 #include "libs/TOperationHost.h"
 #include "packages/TInstallControl.h"
-#include "database/TInstallServices.h"
 #include "packages/TPackage.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "packages/TZipFile.h"
 
 #include "Messages.h"
-#include "platform/Format.h"
 #include "platform/CodePage437.h"
+#include "platform/Format.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -25,8 +25,7 @@ constexpr quint32 DataDescriptorSignature = 0x08074B50;
 constexpr quint32 Zip64LocatorSignature = 0x07064B50;
 constexpr qint64 EndRecordSize = 22;  // with its signature, without the comment
 constexpr qint64 CentralRecordSize = 46;
-constexpr quint16 FlagEncrypted = 0x0001, FlagDataDescriptor = 0x0008, FlagStrongEncryption = 0x0040,
-                  FlagUtf8 = 0x0800;
+constexpr quint16 FlagEncrypted = 0x0001, FlagDataDescriptor = 0x0008, FlagStrongEncryption = 0x0040, FlagUtf8 = 0x0800;
 constexpr quint16 Zip64ExtraId = 0x0001, UnicodePathExtraId = 0x7075;
 constexpr quint32 Saturated32 = 0xFFFFFFFF;
 
@@ -232,7 +231,8 @@ bool TZipFile::ReadTableOfContents(TZipRecordReader& r, QVector<TZipCentralEntry
   const QByteArray bytes = r.Bytes(tail);
   qint64 at = -1;
   for (qint64 i = tail - EndRecordSize; i >= 0 && at < 0; --i)
-    if (LE32(bytes.constData() + i) == ZipEndRecordSignature && i + EndRecordSize + LE16(bytes.constData() + i + 20) <= tail)
+    if (LE32(bytes.constData() + i) == ZipEndRecordSignature &&
+        i + EndRecordSize + LE16(bytes.constData() + i + 20) <= tail)
       at = i;
   if (at < 0) return false;
   const qint64 endPos = r.Size() - tail + at;
@@ -312,7 +312,8 @@ qint64 TZipFile::ReadLocalEntries(TZipRecordReader& r, const QVector<TZipCentral
     signature = r.U32();
     if (descriptor) {
       // CRC and sizes, after an optional signature; the sizes are 8 bytes each after a ZIP64 header.
-      const quint32 crc = signature == DataDescriptorSignature && c->Header.CRC32 != DataDescriptorSignature ? r.U32() : signature;
+      const quint32 crc =
+          signature == DataDescriptorSignature && c->Header.CRC32 != DataDescriptorSignature ? r.U32() : signature;
       const bool wide = !ExtraBlock(f.ExtraField, Zip64ExtraId).isNull();
       const quint64 packed = wide ? r.U64() : r.U32(), size = wide ? r.U64() : r.U32();
       if (crc != c->Header.CRC32 || packed != c->Header.CompressedSize || size != c->Header.UncompressedSize)
@@ -399,7 +400,8 @@ QString TZipFile::EntryProblem(int index) const {
 void TZipFile::CheckArchive() const {
   if (!FProblem.isEmpty()) throw Exception(FProblem);
   for (int i = 0; i < EntryCount(); ++i) {
-    if (!IsSafeEntryName(EntryName(i))) throw Exception(Format(Msg::ZipUnsafeEntryNameFmt, {FArchiveName, EntryName(i)}));
+    if (!IsSafeEntryName(EntryName(i)))
+      throw Exception(Format(Msg::ZipUnsafeEntryNameFmt, {FArchiveName, EntryName(i)}));
     if (IsSymbolicLink(i)) throw Exception(Format(Msg::ZipSymbolicLinkFmt, {FArchiveName, EntryName(i)}));
     if (const QString problem = EntryProblem(i); !problem.isEmpty()) throw Exception(problem);
   }
@@ -473,7 +475,8 @@ void TZipFile::ExtractEntry(int index, const std::function<void(const char*, qin
       inf.Z.next_out = reinterpret_cast<Bytef*>(&extra);
       inf.Z.avail_out = 1;
       rc = inflate(&inf.Z, Z_NO_FLUSH);
-      if (inf.Z.avail_out == 0 || rc == Z_BUF_ERROR) throw EZipFileCRCError(Format(Msg::ZipCRCErrorFmt, {EntryName(index)}));
+      if (inf.Z.avail_out == 0 || rc == Z_BUF_ERROR)
+        throw EZipFileCRCError(Format(Msg::ZipCRCErrorFmt, {EntryName(index)}));
       if (rc != Z_OK && rc != Z_STREAM_END) throw Exception(Msg::ZipInflateError);
     }
   }
@@ -495,7 +498,8 @@ void TZipFile::ExtractEntryToFile(int index, const QString& fileName) {
   QFile part;
   for (int attempt = 0; !part.isOpen(); ++attempt) {
     // Short, so that a target name near the file system's limit still has a partner.
-    part.setFileName(QFileInfo(fileName).path() + QStringLiteral("/.~%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    part.setFileName(QFileInfo(fileName).path() +
+                     QStringLiteral("/.~%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
     if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly) && (!part.exists() || attempt >= 16))
       throw Exception(Format(Msg::CannotCreateFileFmt, {fileName, part.errorString()}));
   }
@@ -512,8 +516,7 @@ void TZipFile::ExtractEntryToFile(int index, const QString& fileName) {
   });
   if (!part.flush()) throw Exception(Format(Msg::CannotCreateFileFmt, {fileName, part.errorString()}));
   part.close();
-  if (const quint32 mode = UnixPermissions(index))
-    part.setPermissions(ToQtPermissions((mode & 0777) | 0600));
+  if (const quint32 mode = UnixPermissions(index)) part.setPermissions(ToQtPermissions((mode & 0777) | 0600));
   if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
     throw Exception(Format(Msg::CannotCreateFileFmt, {fileName, QString::fromLocal8Bit(std::strerror(errno))}));
   guard.Keep = true;

@@ -117,7 +117,7 @@ public:
   // Per-entry facts for the unpack. The central record is used when the archive had one.
   bool HasCentralEntry(int index) const;
   quint16 CompressionMethod(int index) const;
-  bool IsFolderEntry(int index) const;      // MS-DOS folder attribute 0x10, or name ending in "/"
+  bool IsFolderEntry(int index) const;       // MS-DOS folder attribute 0x10, or name ending in "/"
   quint32 UnixPermissions(int index) const;  // mode bits when made on Unix, else 0
   bool IsSymbolicLink(int index) const;      // made on Unix with the link file type
   // Why the entry cannot be extracted (encryption, a method other than stored and deflate),

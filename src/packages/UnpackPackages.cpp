@@ -2,16 +2,18 @@
 #include "packages/UnpackPackages.h"
 
 #include "Messages.h"
-#include "platform/Format.h"
 #include "packages/PackageFiles.h"
 #include "packages/PackageUnpack.h"
+#include "platform/Format.h"
 
 namespace {
 
-void UnpackPackage(TOperationHost& host, int number, const QString& path, const QString& folder, TPackageList& packages) {
+void UnpackPackage(TOperationHost& host, int number, const QString& path, const QString& folder,
+                   TPackageList& packages) {
   host.Trace(Msg::UnpackPackageTrace + QString::number(number));
   auto package = UnpackPackageArchive(
-      number, path + PackageFileName(number), folder, host, [&host](int i, int count, const QString& name, qint64 size) {
+      number, path + PackageFileName(number), folder, host,
+      [&host](int i, int count, const QString& name, qint64 size) {
         host.ShowProgressAndLog(Format(Msg::ExtractingFileFmt, {name, size}), true, Msg::UnpackCaption, i + 1, count);
       });
   if (package) packages.push_back(std::move(package));

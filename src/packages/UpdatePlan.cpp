@@ -7,9 +7,7 @@
 
 namespace {
 
-QString VersionText(TMetadataVersion version) {
-  return QStringLiteral("%1.%2").arg(version.Major).arg(version.Minor);
-}
+QString VersionText(TMetadataVersion version) { return QStringLiteral("%1.%2").arg(version.Major).arg(version.Minor); }
 
 QString YesNo(bool value) { return QString::fromLatin1(value ? Msg::PlanYes : Msg::PlanNo); }
 
@@ -59,7 +57,8 @@ QStringList PlanLines(const TUpdatePlan& plan) {
     for (const TPlannedDBUpdate& update : package.DBUpdates) {
       lines << Format(Msg::PlanDBUpdateFmt, {update.Name});
       for (const TPlannedBlock& block : update.Blocks) {
-        lines << Format(block.Pending ? Msg::PlanBlockPendingFmt : Msg::PlanBlockAppliedFmt, {VersionText(block.Version)});
+        lines << Format(block.Pending ? Msg::PlanBlockPendingFmt : Msg::PlanBlockAppliedFmt,
+                        {VersionText(block.Version)});
         if (block.Pending)
           for (const QString& command : block.Commands) lines << Format(Msg::PlanCommandFmt, {command});
       }

@@ -11,11 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -38,7 +38,9 @@ QString FolderOf(const QString& fileName) {
 class TFd {
 public:
   explicit TFd(int fd = -1) : FFd(fd) {}
-  ~TFd() { if (FFd >= 0) ::close(FFd); }
+  ~TFd() {
+    if (FFd >= 0) ::close(FFd);
+  }
   TFd(const TFd&) = delete;
   TFd& operator=(const TFd&) = delete;
   int Get() const { return FFd; }
@@ -57,7 +59,9 @@ private:
 class TTempGuard {
 public:
   explicit TTempGuard(QString name) : FName(std::move(name)) {}
-  ~TTempGuard() { if (!FName.isEmpty()) ::unlink(Native(FName).constData()); }
+  ~TTempGuard() {
+    if (!FName.isEmpty()) ::unlink(Native(FName).constData());
+  }
   void Release() { FName.clear(); }
 
 private:
@@ -82,8 +86,7 @@ void RenameInto(const QString& from, const QString& to, TExistingTarget existing
     if (::rename(Native(from).constData(), Native(to).constData()) != 0) Fail(errno);
     return;
   }
-  if (::renameat2(AT_FDCWD, Native(from).constData(), AT_FDCWD, Native(to).constData(), RENAME_NOREPLACE) == 0)
-    return;
+  if (::renameat2(AT_FDCWD, Native(from).constData(), AT_FDCWD, Native(to).constData(), RENAME_NOREPLACE) == 0) return;
   if (errno != EINVAL && errno != ENOSYS) Fail(errno);
   // A file system without no-replace renames: test, then rename.
   struct stat st;

@@ -83,13 +83,15 @@ QString Format(const QString& templ, std::initializer_list<FormatArg> args) {
         if (!std::holds_alternative<double>(v)) FormatError(templ);
         d = std::get<double>(v);
         const char kind = static_cast<char>(templ[i].toLower().unicode());
-        if (kind == 'f') piece = QString::number(d, 'f', precision < 0 ? 2 : precision);
-        else if (kind == 'e') piece = QString::number(d, 'E', precision < 0 ? 14 : precision);
-        else piece = QString::number(d, 'g', precision < 0 ? 15 : precision);
+        if (kind == 'f')
+          piece = QString::number(d, 'f', precision < 0 ? 2 : precision);
+        else if (kind == 'e')
+          piece = QString::number(d, 'E', precision < 0 ? 14 : precision);
+        else
+          piece = QString::number(d, 'g', precision < 0 ? 15 : precision);
         break;
       }
-      default:
-        FormatError(templ);
+      default: FormatError(templ);
     }
     out += Pad(piece, width, left);
   }

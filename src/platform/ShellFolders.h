@@ -5,7 +5,13 @@
 inline constexpr char PathDelim = '/';
 
 // Shell folder ids the program asks for.
-enum : int { CSIDL_DESKTOP = 0, CSIDL_PERSONAL = 5, CSIDL_LOCAL_APPDATA = 28, CSIDL_COMMON_APPDATA = 35, CSIDL_SYSTEM = 37 };
+enum : int {
+  CSIDL_DESKTOP = 0,
+  CSIDL_PERSONAL = 5,
+  CSIDL_LOCAL_APPDATA = 28,
+  CSIDL_COMMON_APPDATA = 35,
+  CSIDL_SYSTEM = 37
+};
 
 // Path of a shell folder with one trailing separator; the folder is not created.
 // All-users application data is $HV_COMMON_APPDATA, else /var/lib; an unknown id gives "".

@@ -11,6 +11,4 @@ QString SystemErrorText(int code) {
   return QString::fromLocal8Bit(std::strerror(code));
 }
 
-void RaiseSystemError(int code, const QString& detail) {
-  throw Exception(Format(Msg::SystemErrorFmt, {code, detail}));
-}
+void RaiseSystemError(int code, const QString& detail) { throw Exception(Format(Msg::SystemErrorFmt, {code, detail})); }

@@ -9,12 +9,12 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <cerrno>
-#include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 
 namespace {
 // Blanks as the profile functions see them: ASCII white space only, so that a value ending in
@@ -154,12 +154,11 @@ TIniFile::TIniFile(const QString& fileName, TCreateMode mode) : FFileName(fileNa
   if (!file.exists()) return;
   if (!file.open(QIODevice::ReadOnly)) throw Exception(Format(Msg::IniCannotRead, {fileName, file.errorString()}));
   const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw Exception(Format(Msg::IniCannotRead, {fileName, file.errorString()}));
+  if (file.error() != QFileDevice::NoError) throw Exception(Format(Msg::IniCannotRead, {fileName, file.errorString()}));
   if (bytes.isEmpty()) return;
   const QString text = Windows1252ToText(bytes);
   FLineBreak = text.contains(QLatin1String("\r\n")) || !text.contains(QLatin1Char('\n')) ? QStringLiteral("\r\n")
-                                                                                           : QStringLiteral("\n");
+                                                                                         : QStringLiteral("\n");
   FLines = text.split(QLatin1Char('\n'));
   FEndsWithBreak = FLines.back().isEmpty();
   if (FEndsWithBreak) FLines.removeLast();
@@ -255,8 +254,7 @@ void TIniFile::EraseSection(const QString& section, bool subSections) {
   bool erasing = false, erased = false;
   for (const QString& line : FLines) {
     if (const auto current = SectionName(line))
-      erasing = SameName(*current, name) ||
-                (subSections && current->startsWith(prefix, Qt::CaseInsensitive));
+      erasing = SameName(*current, name) || (subSections && current->startsWith(prefix, Qt::CaseInsensitive));
     if (erasing) {
       erased = true;
       continue;

@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 int CreateTempFile(const QString& folder, const QString& prefix, QString& fileName) {
   fileName.clear();
@@ -23,8 +23,8 @@ int CreateTempFile(const QString& folder, const QString& prefix, QString& fileNa
   // never the file of somebody else.
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const quint32 number = QRandomGenerator::global()->generate();
-    const QString name = dir + head +
-                         QStringLiteral("%1").arg(number, 8, 16, QLatin1Char('0')).toUpper() + QStringLiteral(".tmp");
+    const QString name =
+        dir + head + QStringLiteral("%1").arg(number, 8, 16, QLatin1Char('0')).toUpper() + QStringLiteral(".tmp");
     const int fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd >= 0) {
       fileName = name;

@@ -2,11 +2,11 @@
 #include "web/ClientReport.h"
 
 #include "Messages.h"
-#include "libs/TXMLConfig.h"
 #include "database/fb/TFbDatabase.h"
+#include "libs/TVersionInfo.h"
+#include "libs/TXMLConfig.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include "libs/TVersionInfo.h"
 #include "web/ServerAddresses.h"
 
 #include <QLocale>
@@ -75,12 +75,12 @@ void ReportClientVersion(TOperationHost& host, TFbDatabase& ibDB, const QString&
     try {
       answer.Load(false);
       bool numeric = false;
-      const int code = answer.ReadString(QStringLiteral("response"), QStringLiteral("code"), QString())
-                           .trimmed()
-                           .toInt(&numeric);
+      const int code =
+          answer.ReadString(QStringLiteral("response"), QStringLiteral("code"), QString()).trimmed().toInt(&numeric);
       if (!numeric || code != 200)
-        throw Exception(Format(Msg::ReportDescriptionFmt,
-                               {answer.ReadString(QStringLiteral("response"), QStringLiteral("description"), QString())}));
+        throw Exception(
+            Format(Msg::ReportDescriptionFmt,
+                   {answer.ReadString(QStringLiteral("response"), QStringLiteral("description"), QString())}));
       host.ShowProgressAndLog(QString::fromUtf8(Msg::ReportSent), true, QString::fromUtf8(Msg::ReportDone), 3, 3);
     } catch (const std::exception& e) {
       host.WriteLog(Format(Msg::ReportErrorFmt, {ExceptionMessage(e)}), TLogColor::clRed);

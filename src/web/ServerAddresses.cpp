@@ -1,8 +1,8 @@
 #include "web/ServerAddresses.h"
 
 #include "Messages.h"
-#include "platform/Format.h"
 #include "libs/Utilities.h"
+#include "platform/Format.h"
 
 namespace {
 
@@ -35,10 +35,9 @@ QString LoginAddress(const QString& serverURL, const QString& user, const QStrin
 }
 
 QString ReportAddress(const QString& serverURL, const TClientReport& report) {
-  return Format(Msg::ReportAddressFmt,
-                {AppendCharIfMissing(serverURL, QLatin1Char('/')), kReportPage, report.AccountId,
-                 URLEncode(report.MetadataVersion), QString(), URLEncode(report.PackageNumber),
-                 URLEncode(report.UpdaterVersion), URLEncode(report.Note)});
+  return Format(Msg::ReportAddressFmt, {AppendCharIfMissing(serverURL, QLatin1Char('/')), kReportPage, report.AccountId,
+                                        URLEncode(report.MetadataVersion), QString(), URLEncode(report.PackageNumber),
+                                        URLEncode(report.UpdaterVersion), URLEncode(report.Note)});
 }
 
 QString DownloadPageAddress(const QString& exeFileName) {

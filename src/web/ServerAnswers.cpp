@@ -2,9 +2,9 @@
 
 #include "Messages.h"
 #include "libs/TXMLConfig.h"
+#include "libs/UpdaterVersion.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include "libs/UpdaterVersion.h"
 
 #include <cmath>
 
@@ -18,12 +18,11 @@ struct TLocaleSeparator {
 // Decimal separators of the Windows locales the server is known to answer in, and their
 // near relatives.
 constexpr TLocaleSeparator kSeparators[] = {
-    {1025, '.'}, {1028, '.'}, {1029, ','}, {1030, ','}, {1031, ','}, {1032, ','}, {1033, '.'}, {1034, ','},
-    {1035, ','}, {1036, ','}, {1037, '.'}, {1038, ','}, {1040, ','}, {1041, '.'}, {1042, '.'}, {1043, ','},
-    {1044, ','}, {1045, ','}, {1046, ','}, {1048, ','}, {1049, ','}, {1050, ','}, {1051, ','}, {1053, ','},
-    {1055, ','}, {1058, ','}, {1060, ','}, {2052, '.'}, {2055, '.'}, {2057, '.'}, {2058, '.'}, {2060, ','},
-    {2064, '.'}, {2067, ','}, {2070, ','}, {3079, ','}, {3081, '.'}, {3082, ','}, {3084, ','}, {4105, '.'},
-    {4108, '.'}, {5129, '.'}, {6153, '.'},
+    {1025, '.'}, {1028, '.'}, {1029, ','}, {1030, ','}, {1031, ','}, {1032, ','}, {1033, '.'}, {1034, ','}, {1035, ','},
+    {1036, ','}, {1037, '.'}, {1038, ','}, {1040, ','}, {1041, '.'}, {1042, '.'}, {1043, ','}, {1044, ','}, {1045, ','},
+    {1046, ','}, {1048, ','}, {1049, ','}, {1050, ','}, {1051, ','}, {1053, ','}, {1055, ','}, {1058, ','}, {1060, ','},
+    {2052, '.'}, {2055, '.'}, {2057, '.'}, {2058, '.'}, {2060, ','}, {2064, '.'}, {2067, ','}, {2070, ','}, {3079, ','},
+    {3081, '.'}, {3082, ','}, {3084, ','}, {4105, '.'}, {4108, '.'}, {5129, '.'}, {6153, '.'},
 };
 
 QVariant RequiredValue(const TXMLConfig& config, const QString& section, const QString& key) {
@@ -45,8 +44,7 @@ int ReadRequiredInteger(const TXMLConfig& config, const QString& section, const 
   return config.ReadInteger(section, key, 0);
 }
 
-double ReadRequiredFloat(const TXMLConfig& config, const QString& section, const QString& key,
-                         QChar decimalSeparator) {
+double ReadRequiredFloat(const TXMLConfig& config, const QString& section, const QString& key, QChar decimalSeparator) {
   const QString text = RequiredValue(config, section, key).toString();
   // No digit grouping: "7,500" in a "." locale is a wrong number, not 7500.
   if (decimalSeparator == QLatin1Char('.') && text.contains(QLatin1Char(',')))

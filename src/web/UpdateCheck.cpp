@@ -2,12 +2,12 @@
 
 #include "Messages.h"
 #include "config/DataFolders.h"
-#include "libs/TXMLConfig.h"
 #include "config/VersionFile.h"
+#include "libs/THttpClient.h"
+#include "libs/TXMLConfig.h"
+#include "libs/UpdaterVersion.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include "libs/THttpClient.h"
-#include "libs/UpdaterVersion.h"
 #include "web/ServerAddresses.h"
 #include "web/ServerAnswers.h"
 #include "web/TNewVersionException.h"
@@ -36,8 +36,8 @@ TServerOffer CheckForUpdates(TOperationHost& host, const QString& serverURL, con
     throw Exception(Format(Msg::XmlReadErrorFmt, {wwwConfig.FileName(), Msg::XmlNoSource}));
 
   // The numbers are written in the number format of the answer's own locale.
-  const QChar separator =
-      LocaleDecimalSeparator(ReadRequiredInteger(wwwConfig, QStringLiteral("configuration"), QStringLiteral("language")));
+  const QChar separator = LocaleDecimalSeparator(
+      ReadRequiredInteger(wwwConfig, QStringLiteral("configuration"), QStringLiteral("language")));
   const double required = ReadRequiredFloat(wwwConfig, kVersion, QStringLiteral("exever"), separator);
   if (IsUpdaterOutdated(required)) {
     if (wwwConfig.ReadBool(kVersion, QStringLiteral("reset"), false) &&
@@ -67,8 +67,9 @@ TServerOffer CheckForUpdates(TOperationHost& host, const QString& serverURL, con
     offer.MetadataUpdateRequired = true;
 
   if (available)
-    host.WriteLog(Format(Msg::AvailablePackagesFmt, {offer.AvailablePackageNumber - installed.PackageNumber, Msg::ProductName}),
-                  TLogColor::clRed);
+    host.WriteLog(
+        Format(Msg::AvailablePackagesFmt, {offer.AvailablePackageNumber - installed.PackageNumber, Msg::ProductName}),
+        TLogColor::clRed);
   else
     host.WriteLog(QString::fromUtf8(Msg::NoUpdateAvailable));
   return offer;

@@ -2,8 +2,8 @@
 
 #include "Messages.h"
 #include "config/DataFolders.h"
-#include "libs/TXMLConfig.h"
 #include "libs/AESCryptographic.h"
+#include "libs/TXMLConfig.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
 #include "web/ServerAddresses.h"
@@ -34,7 +34,8 @@ void Remember(TXMLConfig& xml, const TLoginRequest& request) {
     xml.BeginWrite();
     try {
       xml.WriteString(kSection, QStringLiteral("user"), remember ? request.User : QString());
-      xml.WriteString(kSection, QStringLiteral("password"), remember ? ScramblePasswordText(request.Password) : QString());
+      xml.WriteString(kSection, QStringLiteral("password"),
+                      remember ? ScramblePasswordText(request.Password) : QString());
       xml.WriteBool(kSection, QStringLiteral("save"), remember);
       xml.Save(false);
     } catch (...) {

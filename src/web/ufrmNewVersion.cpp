@@ -1,8 +1,8 @@
 #include "web/ufrmNewVersion.h"
 
 #include "Messages.h"
-#include "platform/Format.h"
 #include "libs/UtilitiesGui.h"
+#include "platform/Format.h"
 #include "ui_TfrmNewVersion.h"
 #include "web/ServerAddresses.h"
 
@@ -42,8 +42,8 @@ QString TfrmNewVersion::DownloadURL() {
 }
 
 void TfrmNewVersion::SetRequiredVersion(double requiredVersion) {
-  QString text = Format(Msg::NewVersionTextFmt,
-                        {Msg::ProductName, requiredVersion, Msg::UpdaterName, Msg::UpdaterName});
+  QString text =
+      Format(Msg::NewVersionTextFmt, {Msg::ProductName, requiredVersion, Msg::UpdaterName, Msg::UpdaterName});
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));  // a label breaks lines at "\n"
   FUi->lCaption->setText(text);
 }

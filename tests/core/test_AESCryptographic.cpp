@@ -2,10 +2,10 @@
 #include "libs/AESCryptographic.h"
 #include "platform/Exception.h"
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 const uint8_t* Bytes(const QByteArray& a) { return reinterpret_cast<const uint8_t*>(a.constData()); }
@@ -32,7 +32,11 @@ std::string RaisedMessage(F call) {
 }  // namespace
 
 TEST(AESCryptographic, BlockFunctionsReproduceTheFips197Examples) {
-  struct Case { const char* Key; const char* Plain; const char* Cipher; };
+  struct Case {
+    const char* Key;
+    const char* Plain;
+    const char* Cipher;
+  };
   const Case cases[] = {
       {"2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734", "3925841d02dc09fbdc118597196a0b32"},
       {"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff", "69c4e0d86a7b0430d8cdb78070b4c55a"},
@@ -121,7 +125,12 @@ TEST(AESCryptographic, PadRulesOfTheLastBlock) {
 TEST(AESCryptographic, ErrorsInTheirOrder) {
   const QByteArray key = KeyOf(128);
   auto blockEndingIn = [&](char last) { return OpenSslEcb(key, QByteArray(15, 'a') + last, true, false); };
-  struct Case { const char* What; QByteArray Input; bool Encrypt; const char* Message; };
+  struct Case {
+    const char* What;
+    QByteArray Input;
+    bool Encrypt;
+    const char* Message;
+  };
   const Case cases[] = {
       {"empty, enciphering", QByteArray(), true, "Invalid input data"},
       {"empty, deciphering", QByteArray(), false, "Invalid input data"},
@@ -185,8 +194,9 @@ TEST(AESCryptographic, KeyOfAnotherLengthIsRejected) {
   EXPECT_THROW(AESEncryptBlock(context, block, block), Exception);
   EXPECT_THROW(AESDecryptBlock(context, block, block), Exception);
   for (const int size : {0, 8, 15, 17, 33})
-    EXPECT_EQ(RaisedMessage([&] { AESCryptString(QByteArray(size, 'k'), "data", true); }),
-              testing::PrintToString(size * 8).insert(0, "Invalid AES key length: ") + " bits (128, 192 or 256 expected)");
+    EXPECT_EQ(
+        RaisedMessage([&] { AESCryptString(QByteArray(size, 'k'), "data", true); }),
+        testing::PrintToString(size * 8).insert(0, "Invalid AES key length: ") + " bits (128, 192 or 256 expected)");
 }
 
 TEST(AESCryptographic, HexText) {

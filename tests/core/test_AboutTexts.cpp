@@ -1,12 +1,12 @@
 // The about box's texts: the system line, the memory line, the version and build lines.
+#include "TestFiles.h"
 #include "libs/AboutTexts.h"
 #include "libs/TVersionInfo.h"
-#include "TestFiles.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -51,7 +51,8 @@ TEST(AboutTexts, VersionCopyrightBuildFlagsAndLanguageFromTheVersionInformation)
   fixed.FileVersionLS = (0u << 16) | 12u;
   fixed.FileFlags = 0x01 | 0x08;
   TVersionStrings strings;
-  strings.Values = {{"FileDescription", "Halvera Web Update"}, {"LegalCopyright", "Copyright (C) 2025"},
+  strings.Values = {{"FileDescription", "Halvera Web Update"},
+                    {"LegalCopyright", "Copyright (C) 2025"},
                     {"Comments", "Updates the practice"}};  // no CompanyName
   strings.Locale = "de_DE";
   const TVersionInfo info("/opt/halvera/hvupdate", fixed, strings);

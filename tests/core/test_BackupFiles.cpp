@@ -46,7 +46,8 @@ TEST(BackupFiles, ProgressEstimates) {
       {500, 1000, 100, 50},
       {1000, 500, 51, 90},
       {1000, 1000, 100, 90},
-      {1000, 5000, 100, 20},  // a backup larger than its database keeps the bar in range
+      {1000, 5000, 100, 20},  // a backup larger than its database keeps the
+                              // bar in range
       {-1, 250, 1, 0},        // sizes not readable here (a remote server)
       {1000, -1, 1, 0},
   };

@@ -121,8 +121,9 @@ TEST(ConsolePrompts, TheBackupFileComesFromTheOptionOrIsRefusedWithoutATerminal)
     prompts.Ask(request);
     ADD_FAILURE() << "a file name without --file and without a terminal";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Backup medical.fdb to ...: the backup file is not given, and it can not be asked here. "
-                           "Run again with --file FILE (the proposed file is \"/srv/db/medical.fbk\").");
+    EXPECT_EQ(e.Message(),
+              "Backup medical.fdb to ...: the backup file is not given, and it can not be asked here. "
+              "Run again with --file FILE (the proposed file is \"/srv/db/medical.fbk\").");
   }
   prompts.SetFileName("/mnt/backup/other.fbk");
   EXPECT_EQ(prompts.Ask(request), mrOk);

@@ -4,11 +4,11 @@
 #include "TempDir.h"
 #include "TestFiles.h"
 
-#include "libs/TXMLConfig.h"
 #include "libs/AESCryptographic.h"
+#include "libs/TXMLConfig.h"
 
-#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <QFileInfo>
 
 namespace {
 
@@ -65,10 +65,15 @@ TEST_F(ConfigVerbTest, SetWritesOneKeyByTheDialogsRulesAndKeepsTheOthers) {
     QStringList Args;
     const char *Section, *Key, *Stored;
   } cases[] = {
-      {{"set", "internet/proxy", " http://alice@proxy.lan:3128/ "}, "configuration/internet", "proxy",
+      {{"set", "internet/proxy", " http://alice@proxy.lan:3128/ "},
+       "configuration/internet",
+       "proxy",
        "http://alice@proxy.lan:3128/"},
       {{"set", "internet/proxy", "none"}, "configuration/internet", "proxy", "none"},
-      {{"set", "internet/server", "https://other.example"}, "configuration/internet", "server", "https://other.example/"},
+      {{"set", "internet/server", "https://other.example"},
+       "configuration/internet",
+       "server",
+       "https://other.example/"},
       {{"set", "configuration/firebird/usegbak", "true"}, "configuration/firebird", "usegbak", "TRUE"},
       {{"set", "other/checkemptyfiles", "0"}, "configuration/other", "checkemptyfiles", "FALSE"},
       {{"set", "hv/medical/dialect", "1"}, "configuration/hv/medical", "dialect", "1"},
@@ -88,8 +93,7 @@ TEST_F(ConfigVerbTest, SetWritesOneKeyByTheDialogsRulesAndKeepsTheOthers) {
   EXPECT_EQ(Stored("configuration/hv/medical", "path"), "/srv/db");
   EXPECT_FALSE(ReadFile(File()).contains("skipnonexistingscriptcommands"));
   EXPECT_NE(ReadFile(File()), before);
-  EXPECT_EQ(QFileInfo(File()).permissions() & 0x7777,
-            QFileDevice::Permissions(0x6600));
+  EXPECT_EQ(QFileInfo(File()).permissions() & 0x7777, QFileDevice::Permissions(0x6600));
 }
 
 TEST_F(ConfigVerbTest, BadInputChangesNothing) {
@@ -101,16 +105,23 @@ TEST_F(ConfigVerbTest, BadInputChangesNothing) {
   } cases[] = {
       {{"set", "hv/medical/port", "3050"}, 2, "Unknown setting \"hv/medical/port\". Settings: internet/server, "},
       {{"set", "internet/server"}, 2, "config set needs a KEY and a VALUE."},
-      {{"set", "firebird/usegbak", "yes"}, 1, "\"yes\" is not a Boolean value (TRUE or FALSE) for configuration/firebird/usegbak."},
-      {{"set", "hv/medical/dialect", "three"}, 1, "\"three\" is not a whole number for configuration/hv/medical/dialect."},
+      {{"set", "firebird/usegbak", "yes"},
+       1,
+       "\"yes\" is not a Boolean value (TRUE or FALSE) for configuration/firebird/usegbak."},
+      {{"set", "hv/medical/dialect", "three"},
+       1,
+       "\"three\" is not a whole number for configuration/hv/medical/dialect."},
       {{"set", "hv/medical/password", "n3w"}, 2, "A password is not taken as an argument: every user could read it"},
       {{"set", "internet/proxypassword", "n3w"}, 2, "A password is not taken as an argument: every user could read it"},
-      {{"set", "internet/proxy", "http://alice:n3w@proxy.lan:3128"}, 1,
+      {{"set", "internet/proxy", "http://alice:n3w@proxy.lan:3128"},
+       1,
        "The proxy's password is not taken in its address on the command line; set internet/proxypassword with "
        "--password-file FILE or from standard input."},
-      {{"set", "internet/proxy", "ftp://proxy.lan"}, 1,
+      {{"set", "internet/proxy", "ftp://proxy.lan"},
+       1,
        "The proxy scheme \"ftp\" of \"ftp://proxy.lan\" is not supported; use http, socks5 or socks5h."},
-      {{"set", "internet/server", "https://x.example/", "--password-file", "/dev/null"}, 2,
+      {{"set", "internet/server", "https://x.example/", "--password-file", "/dev/null"},
+       2,
        "Unknown option \"--password-file\" for config set internet/server."},
       {{"show"}, 2, "Unknown config action \"show\" (set or test)."},
       {{"test", "now"}, 2, "Unexpected argument \"now\"."},
@@ -133,8 +144,11 @@ TEST_F(ConfigVerbTest, PasswordsComeFromAFileOrStandardInput) {
     const char *Section, *Key, *Plain;
   } cases[] = {
       {{"set", "hv/medical/password"}, "n3w&pass\n", "configuration/hv/medical", "password", "n3w&pass"},
-      {{"set", "internet/proxypassword", "--password-file", FEnv.File("proxy-password")}, {},
-       "configuration/internet", "proxypassword", "pr0xy&pass"},
+      {{"set", "internet/proxypassword", "--password-file", FEnv.File("proxy-password")},
+       {},
+       "configuration/internet",
+       "proxypassword",
+       "pr0xy&pass"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args.join(' ').toStdString());
@@ -152,7 +166,8 @@ TEST_F(ConfigVerbTest, PasswordsComeFromAFileOrStandardInput) {
   const QByteArray before = ReadFile(File());
   THvUpdateRun run = RunHvUpdate({"config", "set", "hv/medical/password"}, "пароль\n");
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_TRUE(run.Err.startsWith("The password holds characters outside the Windows-1252 code page")) << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.startsWith("The password holds characters outside the Windows-1252 code page"))
+      << run.Err.toStdString();
   run = RunHvUpdate({"config", "set", "internet/proxypassword"});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_EQ(ReadFile(File()), before);

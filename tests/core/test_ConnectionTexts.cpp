@@ -1,13 +1,18 @@
-#include "database/ConnectionTexts.h"
 #include "config/TDBParameters.h"
+#include "database/ConnectionTexts.h"
 #include "database/fb/TFbDatabase.h"
 #include "libs/Utilities.h"
 
-#include <QStringList>
 #include <gtest/gtest.h>
+#include <QStringList>
 
 TEST(ConnectionTexts, SplitConnectionText) {
-  struct Case { const char* Text; TConnectionProtocol Protocol; const char* Server; const char* Path; };
+  struct Case {
+    const char* Text;
+    TConnectionProtocol Protocol;
+    const char* Server;
+    const char* Path;
+  };
   const Case cases[] = {
       {"127.0.0.1:C:\\GDBMED", ptTCP, "127.0.0.1", "C:\\GDBMED"},
       {"dbhost:/srv/db", ptTCP, "dbhost", "/srv/db"},
@@ -18,7 +23,7 @@ TEST(ConnectionTexts, SplitConnectionText) {
       {":x", ptLocal, "127.0.0.1", ":x"},
       {"server@DATA\\MED", ptSPX, "server", "DATA\\MED"},
       {"server@C:\\GDBMED", ptTCP, "server@C", "\\GDBMED"},  // the colon test comes first
-      {"C:\\data@x", ptSPX, "C:\\data", "x"},                 // a drive colon does not count
+      {"C:\\data@x", ptSPX, "C:\\data", "x"},                // a drive colon does not count
       {"\\\\SRV\\DATA\\MEDICAL.GDB", ptNamedPipe, "\\\\SRV", "\\\\SRV\\DATA\\MEDICAL.GDB"},
       {"\\\\SRV", ptNamedPipe, "\\\\SRV", "\\\\SRV"},
       {"/srv/db", ptLocal, "127.0.0.1", "/srv/db"},
@@ -36,7 +41,12 @@ TEST(ConnectionTexts, SplitConnectionText) {
 }
 
 TEST(ConnectionTexts, ComposeConnectionTextIsTheInverse) {
-  struct Case { const char* Server; const char* Path; TConnectionProtocol Protocol; const char* Expected; };
+  struct Case {
+    const char* Server;
+    const char* Path;
+    TConnectionProtocol Protocol;
+    const char* Expected;
+  };
   const Case cases[] = {
       {"127.0.0.1", "C:\\GDBMED", ptTCP, "127.0.0.1:C:\\GDBMED\\"},
       {"127.0.0.1", "C:\\GDBMED\\", ptTCP, "127.0.0.1:C:\\GDBMED\\"},
@@ -60,7 +70,11 @@ TEST(ConnectionTexts, ComposeConnectionTextIsTheInverse) {
 }
 
 TEST(ConnectionTexts, SplitServicePath) {
-  struct Case { const char* Text; const char* Server; const char* Path; };
+  struct Case {
+    const char* Text;
+    const char* Server;
+    const char* Path;
+  };
   const Case cases[] = {
       {"127.0.0.1:C:\\GDBMED\\medical.gdb", "127.0.0.1", "C:\\GDBMED\\medical.gdb"},
       {"dbhost:/srv/db/medical.fdb", "dbhost", "/srv/db/medical.fdb"},
@@ -80,16 +94,23 @@ TEST(ConnectionTexts, LocalServerNames) {
   const QString names = GetLocalServerNames();
   EXPECT_EQ(names, (addresses.isEmpty() ? QString() : addresses + ",") + "127.0.0.1,localhost");
 
-  struct Case { QString Name; bool Local; };
-  const Case cases[] = {{"127.0.0.1", true},     {"localhost", true},   {"LOCALHOST", false},
-                        {"", false},             {"127.0.0", true},     {"10.254.254.254", addresses.contains("10.254.254.254")},
+  struct Case {
+    QString Name;
+    bool Local;
+  };
+  const Case cases[] = {{"127.0.0.1", true},      {"localhost", true},
+                        {"LOCALHOST", false},     {"", false},
+                        {"127.0.0", true},        {"10.254.254.254", addresses.contains("10.254.254.254")},
                         {"db.example.org", false}};
   for (const Case& c : cases) EXPECT_EQ(IsLocalServer(c.Name), c.Local) << c.Name.toStdString();
   for (const QString& a : addresses.split(',', Qt::SkipEmptyParts)) EXPECT_TRUE(IsLocalServer(a)) << a.toStdString();
 }
 
 TEST(ConnectionTexts, DatabaseFolderIsCutAfterTheLastSeparator) {
-  struct Case { const char* Name; const char* Folder; };
+  struct Case {
+    const char* Name;
+    const char* Folder;
+  };
   const Case cases[] = {{"127.0.0.1:C:\\GDBMED\\medical.gdb", "127.0.0.1:C:\\GDBMED\\"},
                         {"dbhost:/srv/db/medical.fdb", "dbhost:/srv/db/"},
                         {"srv:/a\\b/c", "srv:/a\\b/"},
@@ -112,7 +133,11 @@ TEST(TDBParameters, StartsWithTheProgramsDefaults) {
 }
 
 TEST(TDBParameters, ConnectionString) {
-  struct Case { const char* Server; const char* Path; const char* Expected; };
+  struct Case {
+    const char* Server;
+    const char* Path;
+    const char* Expected;
+  };
   const Case cases[] = {
       {"127.0.0.1", "C:\\GDBMED", "127.0.0.1:C:\\GDBMED\\medical.gdb"},
       {"127.0.0.1", "C:\\GDBMED\\", "127.0.0.1:C:\\GDBMED\\medical.gdb"},

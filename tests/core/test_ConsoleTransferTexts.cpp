@@ -7,7 +7,7 @@ TEST(ConsoleTransferTexts, SizesAndDurations) {
   const struct {
     double Bytes;
     const char* Text;
-  } sizes[] = {{0, "0 B"},           {999, "999 B"},          {1000, "1.0 kB"},      {5018, "5.0 kB"},
+  } sizes[] = {{0, "0 B"},           {999, "999 B"},          {1000, "1.0 kB"},  {5018, "5.0 kB"},
                {999949, "999.9 kB"}, {268435456, "268.4 MB"}, {3.5e9, "3.5 GB"}, {2.5e12, "2.5 TB"}};
   for (const auto& c : sizes) EXPECT_EQ(TConsoleView::ByteText(c.Bytes).toStdString(), c.Text) << c.Bytes;
   const struct {

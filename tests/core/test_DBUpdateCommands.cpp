@@ -1,7 +1,7 @@
 #include "TempDir.h"
 #include "database/DatabaseVersion.h"
-#include "platform/Exception.h"
 #include "packages/TDBUpdateCommands.h"
+#include "platform/Exception.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,19 +51,23 @@ TEST(CheckPackage, DecidesBackupAndLogoutFromThePendingBlocks) {
       {"flags after a comment: the comment is the first command",
        "#7.10\n; the comment\n@NOBACKUP\n@NOLOGOUT\nupdate.sql\n", v7_9, false, false},
       {"blank line first", "#7.10\n\nupdate.sql\n", v7_9, false, false},
-      {"two pending blocks, the first with both flags", "#7.10\n@NOBACKUP\n@NOLOGOUT\na.sql\n#7.11\nb.sql\n", v7_9, true, true},
-      {"two pending blocks, NOBACKUP then NOLOGOUT", "#7.10\n@NOBACKUP\na.sql\n#7.11\n@NOLOGOUT\nb.sql\n", v7_9, true, true},
+      {"two pending blocks, the first with both flags", "#7.10\n@NOBACKUP\n@NOLOGOUT\na.sql\n#7.11\nb.sql\n", v7_9,
+       true, true},
+      {"two pending blocks, NOBACKUP then NOLOGOUT", "#7.10\n@NOBACKUP\na.sql\n#7.11\n@NOLOGOUT\nb.sql\n", v7_9, true,
+       true},
       {"block version equal to the database's is applied", "#7.9\nupdate.sql\n", v7_9, false, false},
       {"7.10 is above 7.9", "#7.10\nupdate.sql\n", v7_9, true, true},
       {"7.10 is not above 7.10", "#7.10\nupdate.sql\n", {7, 10}, false, false},
       {"major compared first", "#8.0\nupdate.sql\n", v7_9, true, true},
-      {"applied block, then a pending one with both flags", "#7.9\nold.sql\n#7.10\n@NOBACKUP\n@NOLOGOUT\nnew.sql\n", v7_9, false, false},
+      {"applied block, then a pending one with both flags", "#7.9\nold.sql\n#7.10\n@NOBACKUP\n@NOLOGOUT\nnew.sql\n",
+       v7_9, false, false},
       {"leading blanks in the numbers", "# 7. 10\nupdate.sql\n", v7_9, true, true},
       {"a blank after the minor number reads 7.0", "#7.10 \nupdate.sql\n", v7_9, false, false},
       {"a letter after the major number reads 0.10", "#7a.10\nupdate.sql\n", v7_9, false, false},
       {"... which is pending on a 0.0 database", "#7a.10\nupdate.sql\n", {0, 0}, true, true},
       {"header without a dot reads 0.0", "#7\nupdate.sql\n", {0, 0}, false, false},
-      {"lines before the first header are not looked at", "update.sql\n@NOBACKUP\n#7.10\n@NOBACKUP\n@NOLOGOUT\nb.sql\n", v7_9, false, false},
+      {"lines before the first header are not looked at", "update.sql\n@NOBACKUP\n#7.10\n@NOBACKUP\n@NOLOGOUT\nb.sql\n",
+       v7_9, false, false},
       {"header on the last line is ignored", "; nothing\n#7.10\n", v7_9, false, false},
       {"only a header line", "#7.10", v7_9, false, false},
       {"empty file", "", v7_9, false, false},
@@ -110,9 +114,10 @@ TEST(CheckPackage, ShowsItsProgressPerLineAndStopsOnceBothAreNeeded) {
   TTestEnvironment env;
   const QString folder = WriteCommandFile(env, "; intro\n#7.10\na.sql\n#7.11\nb.sql\n#7.12\nc.sql\n");
   std::vector<TProgressCall> calls;
-  const TPackageCheck check = CheckPackage(folder, Package, {7, 9}, [&](const QString& text, bool bar, const QString& caption, int pos, int max) {
-    calls.push_back({text, caption, bar, pos, max});
-  });
+  const TPackageCheck check = CheckPackage(
+      folder, Package, {7, 9}, [&](const QString& text, bool bar, const QString& caption, int pos, int max) {
+        calls.push_back({text, caption, bar, pos, max});
+      });
   EXPECT_TRUE(check.NeedBackup && check.NeedLogout);
   ASSERT_EQ(calls.size(), 2u);  // line 0, then the first header; the scan stops after that block
   for (size_t i = 0; i < calls.size(); ++i) {
@@ -142,9 +147,8 @@ TEST(DBUpdateCommands, CommandKindsByExtension) {
 
 TEST(DBUpdateCommands, HeaderVersionsAndLineKinds) {
   const std::vector<std::pair<QString, TMetadataVersion>> headers = {
-      {"#7.10", {7, 10}}, {"#  7.  3", {7, 3}}, {"#7.10 ", {7, 0}}, {"#7 .10", {0, 10}},
-      {"#.5", {0, 5}},    {"#7", {0, 0}},       {"#7.1.2", {7, 0}}, {"#-1.2", {-1, 2}},
-      {"#99999999999.1", {0, 1}}, {" #7.10", {0, 10}},
+      {"#7.10", {7, 10}}, {"#  7.  3", {7, 3}}, {"#7.10 ", {7, 0}}, {"#7 .10", {0, 10}},        {"#.5", {0, 5}},
+      {"#7", {0, 0}},     {"#7.1.2", {7, 0}},   {"#-1.2", {-1, 2}}, {"#99999999999.1", {0, 1}}, {" #7.10", {0, 10}},
   };
   for (const auto& [line, v] : headers) EXPECT_EQ(ParseHeaderVersion(line), v) << line.toStdString();
   EXPECT_TRUE((TMetadataVersion{7, 9} < TMetadataVersion{7, 10}));
@@ -178,20 +182,20 @@ TEST(DBUpdateCommands, SplitsLinesAtAnyLineEnd) {
 TEST(DBUpdateCommands, BlocksAsTheInstallationWalksThem) {
   TDBUpdateCommands file;
   file.LoadFromText(
-      "ignored.sql\n"         // 0: before any header
-      "#7.10\n"               // 1
-      "@NOBACKUP\n"           // 2
-      "\n"                    // 3: skipped before the first command
-      "; before\n"            // 4
-      "first.sql\n"           // 5
-      "; after\n"             // 6: comments are skipped
-      "\n"                    // 7: a blank after the first command is a command
-      "SETUP.EXE /x\n"        // 8
-      "#7.11\n"               // 9
-      "@nologout\n"           // 10
-      "@NOBACKUP\n"           // 11
-      "second.sql\n"          // 12
-      "#7.12\n");             // 13: header on the last line starts no block
+      "ignored.sql\n"   // 0: before any header
+      "#7.10\n"         // 1
+      "@NOBACKUP\n"     // 2
+      "\n"              // 3: skipped before the first command
+      "; before\n"      // 4
+      "first.sql\n"     // 5
+      "; after\n"       // 6: comments are skipped
+      "\n"              // 7: a blank after the first command is a command
+      "SETUP.EXE /x\n"  // 8
+      "#7.11\n"         // 9
+      "@nologout\n"     // 10
+      "@NOBACKUP\n"     // 11
+      "second.sql\n"    // 12
+      "#7.12\n");       // 13: header on the last line starts no block
   const QVector<TDBUBlock> blocks = file.Blocks();
   ASSERT_EQ(blocks.size(), 2);
   EXPECT_EQ(blocks[0].HeaderIndex, 1);

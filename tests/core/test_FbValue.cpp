@@ -1,9 +1,9 @@
 // Column values and version texts, without a server.
+#include <gtest/gtest.h>
+#include <limits>
 #include "database/fb/TFbValue.h"
 #include "database/fb/TFbVersion.h"
 #include "platform/Exception.h"
-#include <gtest/gtest.h>
-#include <limits>
 
 TEST(FbValue, ExactNumericsKeepEveryDigit) {
   struct TCase {

@@ -1,5 +1,5 @@
-#include "platform/Exception.h"
 #include "TestFiles.h"
+#include "platform/Exception.h"
 #include "platform/FileCopy.h"
 
 #include "TempDir.h"
@@ -140,7 +140,11 @@ TEST(FileCopy, FailuresNameBothPaths) {
   TTestEnvironment env;
   WriteFile(env.File("a"), "a");
   QDir().mkpath(env.File("folder"));
-  struct Case { QString source, target; bool move; const char* text; };
+  struct Case {
+    QString source, target;
+    bool move;
+    const char* text;
+  };
   const std::vector<Case> cases = {
       {env.File("missing"), env.File("b"), false, "No such file or directory"},
       {env.File("missing"), env.File("b"), true, "No such file or directory"},
@@ -150,8 +154,10 @@ TEST(FileCopy, FailuresNameBothPaths) {
   };
   for (const auto& c : cases) {
     try {
-      if (c.move) MoveFileWithProgress(c.source, c.target, TExistingTarget::Replace);
-      else CopyFileWithProgress(c.source, c.target, TExistingTarget::Replace);
+      if (c.move)
+        MoveFileWithProgress(c.source, c.target, TExistingTarget::Replace);
+      else
+        CopyFileWithProgress(c.source, c.target, TExistingTarget::Replace);
       ADD_FAILURE() << "no error for " << c.source.toStdString();
     } catch (const Exception& e) {
       const QString m = e.Message();

@@ -1,5 +1,5 @@
-#include "libs/Utilities.h"
 #include "TestFiles.h"
+#include "libs/Utilities.h"
 
 #include "TempDir.h"
 
@@ -47,9 +47,12 @@ TEST(ForceDirectoryPath, CreatesMissingFoldersOnly) {
   EXPECT_TRUE(QFileInfo(env.File("x/y")).isDir());
   EXPECT_TRUE(QFileInfo(deep).isDir());
 
-  struct Case { QString folder; bool result; };
-  const std::vector<Case> cases = {{"", false}, {"/", false}, {"//", false}, {deep, false}, {env.Path(), false},
-                                   {env.Path() + "/", false}};
+  struct Case {
+    QString folder;
+    bool result;
+  };
+  const std::vector<Case> cases = {{"", false},   {"/", false},        {"//", false},
+                                   {deep, false}, {env.Path(), false}, {env.Path() + "/", false}};
   for (const auto& c : cases) EXPECT_EQ(ForceDirectoryPath(c.folder), c.result) << c.folder.toStdString();
 }
 
@@ -72,7 +75,10 @@ TEST(ForceDirectoryPath, AFileInTheWayIsAttemptedAndLeftAlone) {
 
 TEST(TempNames, UniqueTempFileNameHasTheAskedExtensionAndNoFile) {
   TTestEnvironment env;
-  struct Case { QString folder, prefix, ext; QString expectedSuffix; };
+  struct Case {
+    QString folder, prefix, ext;
+    QString expectedSuffix;
+  };
   const std::vector<Case> cases = {
       {env.Path(), "$hv", "tmp", ".tmp"}, {env.Path() + "/", "$hvlong", ".cfg", ".cfg"}, {"", "~", "", ""}};
   for (const auto& c : cases) {
@@ -87,7 +93,8 @@ TEST(TempNames, UniqueTempFileNameHasTheAskedExtensionAndNoFile) {
     EXPECT_EQ(info.suffix().isEmpty(), c.expectedSuffix.isEmpty()) << name.toStdString();
     EXPECT_TRUE(name.endsWith(c.expectedSuffix)) << name.toStdString();
   }
-  EXPECT_EQ(QDir(env.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"appdata"}));
+  EXPECT_EQ(QDir(env.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({"appdata"}));
   EXPECT_TRUE(GetUniqueTempFileName(env.File("missing"), "$hv", "tmp").isEmpty());
 }
 
@@ -166,11 +173,14 @@ TEST(GetFileSizeByName, SizesBeyondFourGiBWildcardsAndMissing) {
   WriteFile(env.File("b.fbk"), QByteArray(20, 'x'));
   QDir(env.Path()).mkdir("folder");
 
-  struct Case { QString name; qint64 size; };
+  struct Case {
+    QString name;
+    qint64 size;
+  };
   const std::vector<Case> cases = {
-      {env.File("medical.fdb"), big},  {env.File("*.fdb"), big},     {env.File("?.fbk"), 10},
-      {env.File("b*"), 20},            {env.File("missing"), -1},    {env.File("*.gdb"), -1},
-      {env.File("folder"), 0},         {env.File("missing/a.fbk"), -1}, {"", -1},
+      {env.File("medical.fdb"), big}, {env.File("*.fdb"), big},        {env.File("?.fbk"), 10},
+      {env.File("b*"), 20},           {env.File("missing"), -1},       {env.File("*.gdb"), -1},
+      {env.File("folder"), 0},        {env.File("missing/a.fbk"), -1}, {"", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(GetFileSizeByName(c.name), c.size) << c.name.toStdString();
 

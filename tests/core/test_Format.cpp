@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 TEST(Format, FillsTheTemplatesAsTheMessagesUseThem) {
-  struct Case { QString templ; std::vector<FormatArg> args; QString expected; };
+  struct Case {
+    QString templ;
+    std::vector<FormatArg> args;
+    QString expected;
+  };
   const std::vector<Case> cases = {
       {"Error: %s", {QString("boom")}, "Error: boom"},
       {"Package %d already exists", {7}, "Package 7 already exists"},

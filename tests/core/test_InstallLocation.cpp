@@ -11,9 +11,7 @@
 
 #include <optional>
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(InstallLocation, ReadsTheRecordedFolder) {
   struct Case {

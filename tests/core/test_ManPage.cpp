@@ -3,11 +3,11 @@
 #include "cli/CommandLine.h"
 #include "cli/ManPage.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -53,7 +53,8 @@ TEST(ManPage, ShowsEveryVerbOptionAndExitCodeOfTheHelp) {
     for (const TCliOption& option : verb.Options) {
       QString entry = QString::fromLatin1(option.Name);
       if (option.ValueName) entry += QLatin1Char(' ') + QString::fromLatin1(option.ValueName);
-      EXPECT_TRUE(flat.contains(entry + QLatin1Char(' ') + QString::fromLatin1(option.Help).simplified())) << option.Name;
+      EXPECT_TRUE(flat.contains(entry + QLatin1Char(' ') + QString::fromLatin1(option.Help).simplified()))
+          << option.Name;
     }
   }
   // The exit codes word for word, in their order.
@@ -76,7 +77,8 @@ TEST(ManPage, EscapesWhatTheFormatterWouldMisread) {
       {"'quoted", "\\&'quoted"},
       {"backup/restore", "backup/restore"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ManEscape(QString::fromLatin1(c.Text)), QString::fromLatin1(c.Escaped)) << c.Text;
+  for (const auto& c : cases)
+    EXPECT_EQ(ManEscape(QString::fromLatin1(c.Text)), QString::fromLatin1(c.Escaped)) << c.Text;
 }
 
 }  // namespace

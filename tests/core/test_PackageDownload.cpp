@@ -1,12 +1,12 @@
 #include "PackageArchives.h"
+#include "TRecordingView.h"
 #include "TScriptedPrompts.h"
 #include "TTestUpdateServer.h"
 #include "TempDir.h"
-#include "TRecordingView.h"
 
-#include "platform/Exception.h"
 #include "libs/THttpClient.h"
 #include "packages/PackageDownload.h"
+#include "platform/Exception.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -26,7 +26,9 @@ using PackageArchives::WriteFile;
 
 namespace {
 
-QByteArray ServerBytes(int n) { return "server archive " + QByteArray::number(n) + QByteArray(5000, char('a' + n % 26)); }
+QByteArray ServerBytes(int n) {
+  return "server archive " + QByteArray::number(n) + QByteArray(5000, char('a' + n % 26));
+}
 QByteArray CachedBytes(int n) { return "cached archive " + QByteArray::number(n); }
 
 class PackageDownloadTest : public ::testing::Test {
@@ -88,7 +90,9 @@ protected:
   QStringList LinesWith(const QString& part) const { return FUpdater.PaneLines().filter(part); }
   QString PartFolder() const { return FEnv.UpdaterDataFolder() + "Downloaded Packages/Partial downloads/"; }
   QString ServerPath(int n) const { return FServer.PackagePath("kq4_mvt", n); }
-  bool TempFolderEmpty() const { return QDir(FEnv.File("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty(); }
+  bool TempFolderEmpty() const {
+    return QDir(FEnv.File("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+  }
 
   TTestEnvironment FEnv;
   QByteArray FOldTmp;
@@ -107,8 +111,9 @@ TEST_F(PackageDownloadTest, UnattendedRunDownloadsEverythingAndOverwritesCachedP
   EXPECT_EQ(PackageLines(), QStringList({"Package 145 exists, overwriting", "Package 146 exists, overwriting"}));
   const QStringList lines = FUpdater.PaneLines();
   for (const char* text : {"Prepare download", "Downloading package 145", "Saving package 147 (hvpack_147.zip)"})
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.endsWith(QString(" ") + text); }))
-        << text;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
+      return l.endsWith(QString(" ") + text);
+    })) << text;
   ASSERT_EQ(ZipRequests().size(), 3);
   EXPECT_EQ(ZipRequests()[0].Path, "/hvrelease/kq4_mvt/hvpack_145.zip");
   EXPECT_EQ(FServer.Requests()[0].Path, "/hvrelease/kq4_mvt/hvpack_145.zip.sha256");
@@ -134,10 +139,15 @@ TEST_F(PackageDownloadTest, AttendedRunAsksPerCachedPackageAndHonoursToAllAnswer
     QSet<int> Downloaded;
   };
   const TCase cases[] = {
-      {"No to All", {145, 146, 147}, {mrNoToAll},
-       {"Package 145 exists, skipping", "Package 146 exists, skipping", "Package 147 exists, skipping"}, {}},
+      {"No to All",
+       {145, 146, 147},
+       {mrNoToAll},
+       {"Package 145 exists, skipping", "Package 146 exists, skipping", "Package 147 exists, skipping"},
+       {}},
       {"No then Yes", {145, 146}, {mrNo, mrYes}, {"Package 145 exists, skipping"}, {146, 147}},
-      {"Yes to All", {145, 146, 147}, {mrYesToAll},
+      {"Yes to All",
+       {145, 146, 147},
+       {mrYesToAll},
        {"Package 145 exists, overwriting", "Package 146 exists, overwriting", "Package 147 exists, overwriting"},
        {145, 146, 147}},
   };
@@ -193,7 +203,8 @@ TEST_F(PackageDownloadTest, EditionChoosesTheServerFolder) {
 // temporary folder, even on another file system, plays no part in it.
 TEST_F(PackageDownloadTest, MoveIntoTheCacheShowsCopyProgressAndLeavesTheTemporaryFolderAlone) {
   QTemporaryDir shm("/dev/shm/hv-download-XXXXXX");
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (!shm.isValid() || ::stat("/dev/shm", &a) != 0 || ::stat(QFile::encodeName(FEnv.Path()).constData(), &b) != 0 ||
       a.st_dev == b.st_dev)
     GTEST_SKIP() << "no second file system to move across";
@@ -223,7 +234,8 @@ TEST_F(PackageDownloadTest, FailedTransferKeepsEarlierPackagesAndLeavesNoHalfFil
     FUpdater.DownloadPackages(true);
     ADD_FAILURE() << "a missing package was not reported";
   } catch (const Exception& e) {
-    EXPECT_TRUE(e.Message().startsWith("Error downloading URL: " + FServer.BaseURL() + "hvrelease/kq4_mvt/hvpack_146.zip"))
+    EXPECT_TRUE(
+        e.Message().startsWith("Error downloading URL: " + FServer.BaseURL() + "hvrelease/kq4_mvt/hvpack_146.zip"))
         << e.what();
   }
   EXPECT_EQ(ReadFile(Cached(145)), ServerBytes(145));
@@ -244,7 +256,6 @@ TEST_F(PackageDownloadTest, TransferCutShortNeverReachesTheCache) {
   EXPECT_TRUE(TempFolderEmpty());
 }
 
-
 QByteArray RandomBytes(int size, quint32 seed) {
   QByteArray data(size, Qt::Uninitialized);
   QRandomGenerator generator(seed);
@@ -252,7 +263,9 @@ QByteArray RandomBytes(int size, quint32 seed) {
   return data;
 }
 
-QByteArray Sha256Hex(const QByteArray& data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex(); }
+QByteArray Sha256Hex(const QByteArray& data) {
+  return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+}
 
 // A line that breaks off at 60 %: the retry asks only for the rest when the server can send it,
 // and starts over when it cannot; either way the cached archive is the server's, byte for byte.
@@ -297,8 +310,9 @@ TEST_F(PackageDownloadTest, TransferThatBreaksOffIsContinuedOrStartedOver) {
     EXPECT_LE(offset, broken);
     EXPECT_TRUE(requests.last().Header("If-Range").startsWith('"')) << requests.last().Header("If-Range").toStdString();
     EXPECT_EQ(requests.last().Status, c.Status);
-    const QStringList retries = LinesWith("The transfer of hvpack_145.zip failed (Error downloading URL: " +
-                                          FServer.BaseURL() + "hvrelease/kq4_mvt/hvpack_145.zip.");
+    const QStringList retries =
+        LinesWith("The transfer of hvpack_145.zip failed (Error downloading URL: " + FServer.BaseURL() +
+                  "hvrelease/kq4_mvt/hvpack_145.zip.");
     ASSERT_EQ(retries.size(), 1) << FUpdater.PaneLines().join('\n').toStdString();
     EXPECT_TRUE(retries[0].endsWith("; trying again in 0.1 s (retry 1 of 3)")) << retries[0].toStdString();
     const QString line = c.Status == 206 ? c.Line + QString::number(offset) : c.Line;
@@ -377,7 +391,8 @@ TEST_F(PackageDownloadTest, WrongChecksumDeletesTheArchiveAndFailsNamingBothSums
                                    "update server's SHA-256 is %1, the downloaded file's is %2")
                                .arg(QString::fromLatin1(wrong), QString::fromLatin1(right)));
   }
-  EXPECT_EQ(QDir(FEnv.UpdaterDataFolder() + "Downloaded Packages").entryList(QDir::Files | QDir::Hidden), QStringList());
+  EXPECT_EQ(QDir(FEnv.UpdaterDataFolder() + "Downloaded Packages").entryList(QDir::Files | QDir::Hidden),
+            QStringList());
   EXPECT_EQ(QDir(PartFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
   EXPECT_EQ(Requested(), QSet<int>({145}));
 }
@@ -387,8 +402,9 @@ TEST_F(PackageDownloadTest, MissingChecksumIsLoggedOnceAndTheDownloadGoesOn) {
   FUpdater.DownloadPackages(true);
   for (int n = 145; n <= 147; ++n) EXPECT_EQ(ReadFile(Cached(n)), ServerBytes(n)) << n;
   EXPECT_EQ(LinesWith("no checksum offered").size(), 1);
-  EXPECT_TRUE(Logged("Package 145: no checksum offered by the update server; packages without one are checked "
-                     "only when they are unpacked"));
+  EXPECT_TRUE(
+      Logged("Package 145: no checksum offered by the update server; packages without one are checked "
+             "only when they are unpacked"));
   EXPECT_TRUE(LinesWith("matches its SHA-256 checksum").isEmpty());
 }
 
@@ -418,7 +434,8 @@ TEST_F(PackageDownloadTest, ChecksumFileWithoutASumFails) {
       FUpdater.DownloadPackages(true);
       ADD_FAILURE() << "accepted";
     } catch (const Exception& e) {
-      EXPECT_TRUE(e.Message().startsWith("The checksum the update server offers for package 145 is not a SHA-256 sum: \""))
+      EXPECT_TRUE(
+          e.Message().startsWith("The checksum the update server offers for package 145 is not a SHA-256 sum: \""))
           << e.what();
     }
     EXPECT_FALSE(QFileInfo::exists(Cached(145)));

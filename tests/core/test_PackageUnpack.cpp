@@ -3,9 +3,9 @@
 #include "TempDir.h"
 
 #include "Messages.h"
+#include "packages/PackageUnpack.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include "packages/PackageUnpack.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,9 +64,10 @@ TEST_F(PackageUnpackTest, ZipMadePackageUnpacksIntoTheTreeAndNamesItsUpdatesByPo
     const QString archive = MakePackage(options);
     QDir(Unpack()).removeRecursively();
     QStringList progress;
-    auto package = UnpackPackageArchive(145, archive, Unpack(), FLog, [&](int i, int count, const QString& name, qint64 size) {
-      progress << QString("%1/%2 %3 %4").arg(i).arg(count).arg(name).arg(size);
-    });
+    auto package =
+        UnpackPackageArchive(145, archive, Unpack(), FLog, [&](int i, int count, const QString& name, qint64 size) {
+          progress << QString("%1/%2 %3 %4").arg(i).arg(count).arg(name).arg(size);
+        });
     ASSERT_TRUE(package);
     EXPECT_EQ(package->Number, 145);
     EXPECT_EQ(package->DBUpdates, QStringList({"DB0000145"}));  // one item, however many files the folder holds
@@ -99,7 +100,8 @@ TEST_F(PackageUnpackTest, OnlyEntriesUnderBothPrefixesNameUpdates) {
 }
 
 TEST_F(PackageUnpackTest, UnsafeEntryNameStopsBeforeAnythingIsWritten) {
-  for (const char* bad : {"../evil.txt", "/abs/evil.txt", "C:/evil.txt", "updDB/../../evil.txt", "updDB\\..\\evil.txt"}) {
+  for (const char* bad :
+       {"../evil.txt", "/abs/evil.txt", "C:/evil.txt", "updDB/../../evil.txt", "updDB\\..\\evil.txt"}) {
     const QString archive = FEnv.File("bad.zip");
     PythonZip(archive, {{"updFiles/FU000001.upd", "fine"}, {bad, "evil"}});
     QDir(Unpack()).removeRecursively();
@@ -139,8 +141,9 @@ TEST_F(PackageUnpackTest, ArchiveWithoutEntriesIsSkipped) {
   WriteFile(blank, "");
   for (const QString& archive : {empty, blank}) {
     bool called = false;
-    EXPECT_EQ(UnpackPackageArchive(1, archive, Unpack(), FLog, [&](int, int, const QString&, qint64) { called = true; }),
-              nullptr);
+    EXPECT_EQ(
+        UnpackPackageArchive(1, archive, Unpack(), FLog, [&](int, int, const QString&, qint64) { called = true; }),
+        nullptr);
     EXPECT_FALSE(called);
     EXPECT_FALSE(QFileInfo::exists(Unpack()));
   }
@@ -157,7 +160,8 @@ TEST_F(PackageUnpackTest, FilesThatAreNoSoundArchiveAreRefusedBeforeAnythingIsWr
     return Format(Msg::ZipUnsupportedEntryFmt, {name, upd, feature});
   };
   const auto python = [&](const char* body) {
-    RunTool("python3", {"-c", QString("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n    ") + body, name});
+    RunTool("python3",
+            {"-c", QString("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n    ") + body, name});
   };
   struct Case {
     const char* Name;
@@ -197,7 +201,11 @@ TEST_F(PackageUnpackTest, FilesThatAreNoSoundArchiveAreRefusedBeforeAnythingIsWr
        damaged(Format(Msg::ZipEntryMismatchFmt, {upd}))},
       {"ZIP64", [&] { python("with z.open('updFiles/FU000145.upd', 'w', force_zip64=True) as f: f.write(b'x')"); },
        unsupported(Msg::ZipFeatureZip64)},
-      {"encryption", [&] { Zip(src, name, {upd}, {"-P", "secret"}); }, unsupported(Msg::ZipFeatureEncryption)},
+      {"encryption",
+       [&] {
+         Zip(src, name, {upd}, {"-P", "secret"});
+       },
+       unsupported(Msg::ZipFeatureEncryption)},
       {"bzip2", [&] { python("z.writestr('updFiles/FU000145.upd', 'x' * 100, zipfile.ZIP_BZIP2)"); },
        unsupported(Format(Msg::ZipFeatureMethodFmt, {12}))},
       {"symbolic link",
@@ -250,7 +258,8 @@ TEST_F(PackageUnpackTest, DamagedEntryLeavesNoFileOfItself) {
   const QList<qint64> offsets = LocalHeaderOffsets(archive);
   // Flip a byte inside app.dll's data (entry 8): its CRC no longer matches.
   const qint64 dataStart = offsets[8] + 30 + QByteArray("updFiles/FU000145/app.dll").size();
-  const int extra = static_cast<unsigned char>(bytes[offsets[8] + 28]) | (static_cast<unsigned char>(bytes[offsets[8] + 29]) << 8);
+  const int extra =
+      static_cast<unsigned char>(bytes[offsets[8] + 28]) | (static_cast<unsigned char>(bytes[offsets[8] + 29]) << 8);
   bytes[dataStart + extra + 5] = static_cast<char>(bytes[dataStart + extra + 5] ^ 0x55);
   const QString damaged = FEnv.File("damaged.zip");
   WriteFile(damaged, bytes);

@@ -7,10 +7,10 @@
 #include "packages/ProgramExecution.h"
 #include "platform/TIniFile.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 TEST(SplitProgramCommand, ProgramFileUpToTheExtensionAndTheRestAsParameters) {
   struct Case {
@@ -19,8 +19,8 @@ TEST(SplitProgramCommand, ProgramFileUpToTheExtensionAndTheRestAsParameters) {
   const std::vector<Case> cases = {
       {"setup.exe /S /NORESTART", "setup.exe", "/S /NORESTART"},
       {"Tools\\Conv.ExE", "Tools\\Conv.ExE", ""},
-      {"  conv.exe", "conv.exe", ""},              // no ".EXE ": trimmed, no parameters
-      {"conv.exe  /a ", "conv.exe", " /a "},       // parameters as written after the one blank
+      {"  conv.exe", "conv.exe", ""},               // no ".EXE ": trimmed, no parameters
+      {"conv.exe  /a ", "conv.exe", " /a "},        // parameters as written after the one blank
       {"a.exe.bak.exe /x", "a.exe.bak.exe", "/x"},  // ".EXE" only counts before a blank
   };
   for (const Case& c : cases) {
@@ -88,7 +88,8 @@ TEST_F(RunProgramTest, ProgramReadsTheSetupIniWhileItRunsAndTheIniIsGoneAfterwar
 TEST_F(RunProgramTest, NonZeroExitCodeIsARedLineAndTheInstallationGoesOn) {
   WriteInstaller("conv.exe", 3);
   RunProgram(FUpdater, "conv.exe", FFolder, "", FUpdateFolder, "/srv/halvera/common", FUpdater.Database());
-  EXPECT_EQ(Lines("args.txt"), QStringList({"/i=" + FUpdateFolder + "hvsetup.ini"})) << "no parameters: the /i= part alone";
+  EXPECT_EQ(Lines("args.txt"), QStringList({"/i=" + FUpdateFolder + "hvsetup.ini"}))
+      << "no parameters: the /i= part alone";
   ASSERT_EQ(FUpdater.Logged.size(), 2);
   EXPECT_EQ(FUpdater.Logged[1].Text, "The program conv.exe ended with exit code 3; the installation goes on");
   EXPECT_EQ(FUpdater.Logged[1].Color, TLogColor::clRed);
@@ -96,8 +97,8 @@ TEST_F(RunProgramTest, NonZeroExitCodeIsARedLineAndTheInstallationGoesOn) {
 }
 
 TEST_F(RunProgramTest, ProgramThatCannotStartRaisesAndLeavesNoIni) {
-  const QString message = FailureOf(
-      [&] { RunProgram(FUpdater, "missing.exe", FFolder, "/S", FUpdateFolder, "/c", FUpdater.Database()); });
+  const QString message =
+      FailureOf([&] { RunProgram(FUpdater, "missing.exe", FFolder, "/S", FUpdateFolder, "/c", FUpdater.Database()); });
   EXPECT_TRUE(message.startsWith("System Error.  Code: 2.")) << message.toStdString();
   EXPECT_TRUE(message.contains("missing.exe")) << message.toStdString();
   EXPECT_FALSE(QFileInfo::exists(FUpdateFolder + "hvsetup.ini"));

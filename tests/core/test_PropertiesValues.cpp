@@ -4,16 +4,16 @@
 #include "TestFiles.h"
 
 #include "config/PropertiesValues.h"
-#include "libs/TXMLConfig.h"
 #include "config/UpdaterSettings.h"
 #include "libs/AESCryptographic.h"
+#include "libs/TXMLConfig.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,7 +27,8 @@ QStringList KeysOf(const QByteArray& document) {
       path.removeLast();
     } else if (line.contains("</")) {
       const QString name = line.mid(1, line.indexOf('>') - 1);
-      keys << path.join('/') + '/' + name + '=' + line.mid(line.indexOf('>') + 1, line.indexOf("</") - line.indexOf('>') - 1);
+      keys << path.join('/') + '/' + name + '=' +
+                  line.mid(line.indexOf('>') + 1, line.indexOf("</") - line.indexOf('>') - 1);
     } else if (line.startsWith('<')) {
       path << line.mid(1, line.size() - 2);
     }
@@ -114,7 +115,8 @@ TEST_F(PropertiesValuesTest, SavedFileHoldsExactlyTheDialogsKeysInOrder) {
       "configuration/hv/medical/path=/srv/db/",
       "configuration/hv/medical/database=medical.fdb",
       "configuration/hv/medical/user=SYSDBA",
-      "configuration/hv/medical/password=" + ScramblePasswordText("s3cr&t<Ö>").toHtmlEscaped().replace(QChar(0), "&#0;"),  // Ö scrambles to NUL
+      "configuration/hv/medical/password=" +
+          ScramblePasswordText("s3cr&t<Ö>").toHtmlEscaped().replace(QChar(0), "&#0;"),  // Ö scrambles to NUL
       "configuration/hv/medical/charset=WIN1252",
       "configuration/hv/medical/dialect=3",
       "configuration/hv/medical/library=libfbclient.so.2",
@@ -123,8 +125,7 @@ TEST_F(PropertiesValuesTest, SavedFileHoldsExactlyTheDialogsKeysInOrder) {
   EXPECT_EQ(KeysOf(file).join("\n").toStdString(), expected.join("\n").toStdString());
   // The password is not on disk in plain text, and only the owner may read the file.
   EXPECT_FALSE(file.contains("s3cr"));
-  EXPECT_EQ(QFileInfo(FileName()).permissions() & 0x7777,
-            QFileDevice::Permissions(0x6600));
+  EXPECT_EQ(QFileInfo(FileName()).permissions() & 0x7777, QFileDevice::Permissions(0x6600));
 }
 
 TEST_F(PropertiesValuesTest, ARoundTripKeepsEveryValueAndTheFileBytes) {
@@ -182,7 +183,7 @@ TEST_F(PropertiesValuesTest, DatabasePathIsShownJoinedAndSavedSplit) {
 TEST_F(PropertiesValuesTest, SavedValuesFollowTheDialogsRules) {
   TPropertiesValues v = SampleValues();
   v.URL = "https://updates.example/hv";  // saved with a trailing "/"
-  v.DBPath = "/srv/db/";                  // no colon: no server, all of it the path
+  v.DBPath = "/srv/db/";                 // no colon: no server, all of it the path
   SavePropertiesValues(FileName(), v);
   TXMLConfig saved(FileName());
   ASSERT_TRUE(saved.Load(false));

@@ -1,10 +1,10 @@
 // Which proxy a request takes: the setting, else the environment as curl reads it.
-#include "platform/Exception.h"
 #include "libs/ProxyChoice.h"
+#include "platform/Exception.h"
 
+#include <gtest/gtest.h>
 #include <QNetworkProxy>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -68,16 +68,25 @@ TEST(ProxyChoice, NoProxyMatchesHostsDomainsAddressesAndNetworks) {
     const char* Host;
     bool Matches;
   } cases[] = {
-      {"example.com", "example.com", true},     {"example.com", "updates.example.com", true},
-      {".example.com", "updates.example.com", true}, {".example.com", "example.com", true},
-      {"example.com", "badexample.com", false}, {"example.com", "example.com.evil", false},
-      {"EXAMPLE.com", "Updates.Example.COM.", true}, {"a.test, b.test ,c.test", "b.test", true},
-      {"", "example.com", false},               {"*", "anything", true},
-      {"127.0.0.1", "127.0.0.1", true},         {"127.0.0.1", "127.0.0.2", false},
-      {"10.0.0.0/8", "10.20.30.40", true},      {"10.0.0.0/8", "11.0.0.1", false},
-      {"::1", "[::1]", true},                   {"fd00::/8", "fd12::5", true},
+      {"example.com", "example.com", true},
+      {"example.com", "updates.example.com", true},
+      {".example.com", "updates.example.com", true},
+      {".example.com", "example.com", true},
+      {"example.com", "badexample.com", false},
+      {"example.com", "example.com.evil", false},
+      {"EXAMPLE.com", "Updates.Example.COM.", true},
+      {"a.test, b.test ,c.test", "b.test", true},
+      {"", "example.com", false},
+      {"*", "anything", true},
+      {"127.0.0.1", "127.0.0.1", true},
+      {"127.0.0.1", "127.0.0.2", false},
+      {"10.0.0.0/8", "10.20.30.40", true},
+      {"10.0.0.0/8", "11.0.0.1", false},
+      {"::1", "[::1]", true},
+      {"fd00::/8", "fd12::5", true},
       // An address in the list does not match a name, nor a name an address.
-      {"127.0.0.1", "localhost", false},        {"localhost", "127.0.0.1", false},
+      {"127.0.0.1", "localhost", false},
+      {"localhost", "127.0.0.1", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.List) + " / " + c.Host);
@@ -111,8 +120,10 @@ TEST(ProxyChoice, AddressesAreParsedAsCurlTakesThemAndShownWithoutThePassword) {
     const char* Text;
     const char* Message;
   } bad[] = {
-      {"https://alice:secret@proxy.lan:443", "The proxy scheme \"https\" of \"https://alice@proxy.lan:443\" is not supported; use http, socks5 or socks5h."},
-      {"socks4://proxy.lan", "The proxy scheme \"socks4\" of \"socks4://proxy.lan\" is not supported; use http, socks5 or socks5h."},
+      {"https://alice:secret@proxy.lan:443",
+       "The proxy scheme \"https\" of \"https://alice@proxy.lan:443\" is not supported; use http, socks5 or socks5h."},
+      {"socks4://proxy.lan",
+       "The proxy scheme \"socks4\" of \"socks4://proxy.lan\" is not supported; use http, socks5 or socks5h."},
       {"http://proxy.lan:99999", "The proxy address \"http://proxy.lan:99999\" is not a valid proxy address."},
       {"http://proxy.lan/some/path", "The proxy address \"http://proxy.lan/some/path\" is not a valid proxy address."},
       {"http://", "The proxy address \"http://\" is not a valid proxy address."},

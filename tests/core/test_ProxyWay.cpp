@@ -14,9 +14,9 @@
 #include "libs/THttpClient.h"
 #include "packages/PackageDownload.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QRandomGenerator>
-#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 
@@ -135,7 +135,8 @@ TEST_F(ProxyWayTest, CheckLoginAndAResumedDownloadGoThroughTheEnvironmentsProxy)
     u->CheckNow();
     EXPECT_EQ(u->AvailablePackageNumber(), 146);
     const QString checkLine = "Checking web server \"" + FServer.BaseURL() + "\" for updates through the proxy " +
-                              proxy->Url() + " (from the environment variable " + (tls ? "https_proxy" : "http_proxy") + ")";
+                              proxy->Url() + " (from the environment variable " + (tls ? "https_proxy" : "http_proxy") +
+                              ")";
     EXPECT_EQ(u->PaneLines().filter(checkLine).size(), 1) << u->PaneLines().join('\n').toStdString();
 
     u->Scripted().AnswerDialog<TLoginRequest>([](TLoginRequest& request) {
@@ -215,11 +216,13 @@ TEST_F(ProxyWayTest, ProxyRefusalsNameTheProxyWithoutItsPassword) {
     TProxySetting Setting;
     QString Error;  // empty: the request succeeds
   } cases[] = {
-      {"no login", {proxy->Url(), {}},
+      {"no login",
+       {proxy->Url(), {}},
        prefix + "The connection was refused by the proxy " + proxy->Url() +
            " (from the setting internet/proxy): it asks for a login (HTTP status 407 Proxy Authentication "
            "Required). Give the proxy's user name in its address and its password in the settings."},
-      {"wrong password", {base, "wrong-pass"},
+      {"wrong password",
+       {base, "wrong-pass"},
        prefix + "The connection was refused by the proxy " + base +
            " (from the setting internet/proxy): it did not accept the user name and password (HTTP status 401)."},
       {"right password", {base, "s3cret"}, {}},

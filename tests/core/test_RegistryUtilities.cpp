@@ -3,10 +3,10 @@
 #include "libs/Utilities.h"
 #include "platform/ShellFolders.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 namespace {
 const char* const InstancesKey = "SOFTWARE\\Firebird Project\\Firebird Server\\Instances";
@@ -19,7 +19,8 @@ void WriteText(const QString& name, const QByteArray& text) {
 
 // A registry that names Folder as Firebird's default instance.
 void RegisterFirebird(const TTestEnvironment& env, const QString& folder) {
-  WriteText(env.File("registry.ini"), QByteArray("[") + InstancesKey + "]\r\nDefaultInstance=" + folder.toUtf8() + "\r\n");
+  WriteText(env.File("registry.ini"),
+            QByteArray("[") + InstancesKey + "]\r\nDefaultInstance=" + folder.toUtf8() + "\r\n");
 }
 }  // namespace
 
@@ -70,12 +71,15 @@ TEST(Registry, LocateClientLibrary) {
   EXPECT_EQ(LocateClientLibrary(systemLibrary), systemFolder + systemLibrary);
 
   RegisterFirebird(env, firebird);
-  struct Case { QString Name; QString Expected; };
+  struct Case {
+    QString Name;
+    QString Expected;
+  };
   const Case cases[] = {
-      {"gds32.dll", firebird + "/bin/gds32.dll"},                 // found in Firebird's bin folder
-      {"fbclient.dll", "fbclient.dll"},                           // found nowhere: unchanged
-      {existing, existing},                                       // a folder part: unchanged, existing
-      {"/no/such/folder/gds32.dll", "/no/such/folder/gds32.dll"}, // ... or not
+      {"gds32.dll", firebird + "/bin/gds32.dll"},                  // found in Firebird's bin folder
+      {"fbclient.dll", "fbclient.dll"},                            // found nowhere: unchanged
+      {existing, existing},                                        // a folder part: unchanged, existing
+      {"/no/such/folder/gds32.dll", "/no/such/folder/gds32.dll"},  // ... or not
       {"C:\\lib\\client.dll", "C:\\lib\\client.dll"},
       {"lib/gds32.dll", "lib/gds32.dll"},
   };

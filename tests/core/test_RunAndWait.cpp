@@ -1,5 +1,5 @@
-#include "platform/Exception.h"
 #include "libs/Utilities.h"
+#include "platform/Exception.h"
 
 #include "TempDir.h"
 
@@ -31,9 +31,15 @@ QStringList ReadLines(const QString& name) {
 }  // namespace
 
 TEST(RunAndWait, ReturnsTheExitCode) {
-  struct Case { const char* parameters; int code; };
-  const std::vector<Case> cases = {{"-c \"exit 0\"", 0}, {"-c \"exit 3\"", 3}, {"-c \"exit 255\"", 255},
-                                   {"-c \"kill -9 $$\"", 128 + 9}, {"-c \"kill -TERM $$\"", 128 + 15}};
+  struct Case {
+    const char* parameters;
+    int code;
+  };
+  const std::vector<Case> cases = {{"-c \"exit 0\"", 0},
+                                   {"-c \"exit 3\"", 3},
+                                   {"-c \"exit 255\"", 255},
+                                   {"-c \"kill -9 $$\"", 128 + 9},
+                                   {"-c \"kill -TERM $$\"", 128 + 15}};
   for (const auto& c : cases) EXPECT_EQ(RunAndWait("sh", "", c.parameters, false), c.code) << c.parameters;
 }
 
@@ -47,8 +53,7 @@ TEST(RunAndWait, QuotedWordsArriveIntactAndTheFolderIsTheWorkingFolder) {
   const int code = RunAndWait("args.sh", folder, "/i=\"/tmp/a b/hvsetup.ini\" /S  \"two words\" C:\\x\\y", false);
   qunsetenv("OUT");
   EXPECT_EQ(code, 7);
-  EXPECT_EQ(ReadLines(env.File("argv.txt")),
-            QStringList({"/i=/tmp/a b/hvsetup.ini", "/S", "two words", "C:\\x\\y"}));
+  EXPECT_EQ(ReadLines(env.File("argv.txt")), QStringList({"/i=/tmp/a b/hvsetup.ini", "/S", "two words", "C:\\x\\y"}));
   EXPECT_EQ(ReadLines(env.File("argv.txt.cwd")), QStringList({QDir(folder).canonicalPath()}));
 }
 
@@ -71,7 +76,10 @@ TEST(RunAndWait, WhatCannotBeStartedRaisesNamingTheFile) {
   foreign.write("MZ\x90\x00 not for this system");
   foreign.close();
   foreign.setPermissions(foreign.permissions() | QFile::ExeOwner);
-  struct Case { QString file, folder; const char* text; };
+  struct Case {
+    QString file, folder;
+    const char* text;
+  };
   const std::vector<Case> cases = {
       {"no-such-program-hv", "", "No such file or directory"},
       {env.File("missing.exe"), "", "No such file or directory"},

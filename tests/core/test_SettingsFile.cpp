@@ -1,21 +1,21 @@
 // Reading and creating the settings file WebUpdate.conf at the start.
 #include "SettingsFiles.h"
+#include "TRecordingView.h"
 #include "TScriptedPrompts.h"
 #include "TempDir.h"
-#include "TRecordingView.h"
 
 #include "config/DataFolders.h"
-#include "libs/TXMLConfig.h"
 #include "libs/AESCryptographic.h"
+#include "libs/TXMLConfig.h"
 #include "platform/Exception.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <functional>
 
 namespace {
@@ -35,17 +35,15 @@ QByteArray ReadBytes(const QString& fileName) {
 
 class SettingsFileTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    FCommon = MakeCommonFolder(FEnv.File("common"));
-  }
+  void SetUp() override { FCommon = MakeCommonFolder(FEnv.File("common")); }
   QString SettingsFile() const { return FEnv.UpdaterDataFolder() + "WebUpdate.conf"; }
   QString ResetMarker() const { return FEnv.UpdaterDataFolder() + "WebUpdate.reset"; }
   // The product's install record, pointing at a program folder with this legacy INI.
   void InstallProduct(const QByteArray& legacyIni) {
     const QString program = FEnv.File("program");
     WriteFile(program + "/hvsetup.ini", legacyIni);
-    WriteFile(GetProductDataFolder() + "hv.config",
-                   "<?xml version=\"1.0\"?>\r\n<application><location>" + program.toUtf8() + "/</location></application>\r\n");
+    WriteFile(GetProductDataFolder() + "hv.config", "<?xml version=\"1.0\"?>\r\n<application><location>" +
+                                                        program.toUtf8() + "/</location></application>\r\n");
   }
   QByteArray LegacyIni() const {
     return "[SYSTEM]\r\nNetPath=" + FCommon.toUtf8() +
@@ -74,7 +72,7 @@ protected:
 TEST_F(SettingsFileTest, FirstStartCreatesTheFileFromTheLegacyIni) {
   InstallProduct(LegacyIni());
   WriteFile(FEnv.File("registry.ini"),
-                 "[SOFTWARE\\Firebird Project\\Firebird Server\\Instances]\r\nDefaultInstance=/opt/firebird\r\n");
+            "[SOFTWARE\\Firebird Project\\Firebird Server\\Instances]\r\nDefaultInstance=/opt/firebird\r\n");
 
   ASSERT_EQ(Load(), "");
 
@@ -109,7 +107,9 @@ TEST_F(SettingsFileTest, FirstStartCreatesTheFileFromTheLegacyIni) {
       "    <checkemptyfiles>FALSE</checkemptyfiles>\r\n"
       "  </other>\r\n"
       "  <hv>\r\n"
-      "    <commonfolder>" + FCommon.toUtf8() + "/</commonfolder>\r\n"
+      "    <commonfolder>" +
+      FCommon.toUtf8() +
+      "/</commonfolder>\r\n"
       "    <medical>\r\n"
       "      <server>db.practice.lan</server>\r\n"
       "      <path>/srv/firebird/data/</path>\r\n"
@@ -244,7 +244,8 @@ TEST_F(SettingsFileTest, FailuresEndTheLoadWithTheirMessage) {
 TEST_F(SettingsFileTest, MalformedFileFailsWithTheReadError) {
   WriteFile(SettingsFile(), "<configuration><internet>");
   const QString error = Load();
-  EXPECT_TRUE(error.startsWith("Error read XML data from " + SettingsFile() + ". Error reported: ")) << error.toStdString();
+  EXPECT_TRUE(error.startsWith("Error read XML data from " + SettingsFile() + ". Error reported: "))
+      << error.toStdString();
 }
 
 TEST_F(SettingsFileTest, ConnectionIsAppliedBeforeTheCommonFolderIsChecked) {

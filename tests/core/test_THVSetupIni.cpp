@@ -5,9 +5,9 @@
 #include "platform/Exception.h"
 #include "platform/TIniFile.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -144,8 +144,13 @@ TEST(THVSetupIni, ReadsTheProductsFile) {
 TEST(THVSetupIni, MedicalConnectionTexts) {
   TTestEnvironment env;
   const QString name = env.File("hvsetup.ini");
-  struct Case { const char* NetPathMed; TConnectionProtocol Protocol; const char* Server; const char* Path;
-                const char* Text; };
+  struct Case {
+    const char* NetPathMed;
+    TConnectionProtocol Protocol;
+    const char* Server;
+    const char* Path;
+    const char* Text;
+  };
   const Case cases[] = {
       {"127.0.0.1:C:\\GDBMED", ptTCP, "127.0.0.1", "C:\\GDBMED", "127.0.0.1:C:\\GDBMED\\"},
       {"C:\\GDBMED", ptLocal, "127.0.0.1", "C:\\GDBMED", "C:\\GDBMED\\"},
@@ -168,7 +173,10 @@ TEST(THVSetupIni, MedicalConnectionTexts) {
 TEST(THVSetupIni, IntegerKeys) {
   TTestEnvironment env;
   const QString name = env.File("hvsetup.ini");
-  struct Case { const char* Dialect; int Expected; };
+  struct Case {
+    const char* Dialect;
+    int Expected;
+  };
   const Case cases[] = {{"3", 3}, {"0x3", 3}, {"three", 1}, {"", 1}, {"3.0", 1}, {" 3 ", 3}};
   for (const Case& c : cases) {
     WriteBytes(name, QByteArray("[SYSTEM]\r\nDialect=") + c.Dialect + "\r\nID=" + c.Dialect + "\r\n");
@@ -181,7 +189,11 @@ TEST(THVSetupIni, IntegerKeys) {
 TEST(THVSetupIni, LastUpdateMustBeAWholeNumber) {
   TTestEnvironment env;
   const QString name = env.File("hvsetup.ini");
-  struct Case { const char* Text; qint64 Value; const char* Error; };
+  struct Case {
+    const char* Text;
+    qint64 Value;
+    const char* Error;
+  };
   const Case cases[] = {
       {"123456789012", 123456789012, ""},
       {"0x10", 16, ""},
@@ -203,7 +215,10 @@ TEST(THVSetupIni, LastUpdateMustBeAWholeNumber) {
 TEST(THVSetupIni, AMasterPasswordThatDoesNotDecipherFailsConstruction) {
   TTestEnvironment env;
   const QString name = env.File("hvsetup.ini");
-  struct Case { QByteArray Stored; const char* Error; };
+  struct Case {
+    QByteArray Stored;
+    const char* Error;
+  };
   const Case cases[] = {
       {"ABC", "Invalid input data"},
       {"", "Invalid input data"},

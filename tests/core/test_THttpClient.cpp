@@ -1,8 +1,8 @@
 #include "TLocalHttpServer.h"
-#include "TestFiles.h"
 #include "TempDir.h"
-#include "platform/Exception.h"
+#include "TestFiles.h"
 #include "libs/THttpClient.h"
+#include "platform/Exception.h"
 
 #include <QFile>
 #include <QProcess>
@@ -203,8 +203,8 @@ TEST(THttpClient, HttpsWithUntrustedCertificateFails) {
   TTestEnvironment env;
   const QString cert = env.File("cert.pem"), key = env.File("key.pem");
   QProcess openssl;
-  openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
-                            "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+  openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
+                            "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
   ASSERT_TRUE(openssl.waitForFinished(60000));
   ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
 
@@ -216,8 +216,7 @@ TEST(THttpClient, HttpsWithUntrustedCertificateFails) {
 
   const QString message = FailureOf([&] { THttpClient().Get(url); });
   EXPECT_TRUE(message.startsWith("Error downloading URL: " + url + ". ")) << message.toStdString();
-  EXPECT_TRUE(message.contains("certificate", Qt::CaseInsensitive) || message.contains("SSL"))
-      << message.toStdString();
+  EXPECT_TRUE(message.contains("certificate", Qt::CaseInsensitive) || message.contains("SSL")) << message.toStdString();
   EXPECT_TRUE(server.Requests().isEmpty()) << "no request may pass an unverified connection";
 }
 

@@ -2,9 +2,9 @@
 #include "platform/Exception.h"
 #include "platform/TIniFile.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -45,15 +45,19 @@ TEST(TIniFile, ReadsAsTheProfileFunctionsDo) {
   const QString name = env.File("setup.ini");
   WriteBytes(name, Sample);
   const TIniFile ini(name);
-  struct Case { const char* Section; const char* Key; const char* Expected; };
+  struct Case {
+    const char* Section;
+    const char* Key;
+    const char* Expected;
+  };
   const Case cases[] = {
       {"SYSTEM", "NETPATH", "C:\\GDB_COMMON"},  // names without case, value trimmed, first key counts
       {"system", "quoted", "  padded  "},       // one pair of surrounding quotes removed
       {"System", "Single", "x"},
-      {"System", "Empty", ""},                  // present but empty stays empty
-      {"System", "Library", "<default>"},       // a comment is no key
+      {"System", "Empty", ""},             // present but empty stays empty
+      {"System", "Library", "<default>"},  // a comment is no key
       {"IB", "usrmed", "HVUSER"},
-      {"IB", "NetPath", "<default>"},           // keys belong to their own section
+      {"IB", "NetPath", "<default>"},  // keys belong to their own section
       {"Missing", "NetPath", "<default>"},
   };
   for (const Case& c : cases)
@@ -68,13 +72,28 @@ TEST(TIniFile, ReadsAsTheProfileFunctionsDo) {
 TEST(TIniFile, IntegersAreDecimalOrHexadecimal) {
   TTestEnvironment env;
   const QString name = env.File("numbers.ini");
-  struct Case { const char* Text; int Expected; };
-  const Case cases[] = {{"3", 3},        {"0x3", 3},     {"0X1f", 31},    {"-5", -5},           {"+7", 7},
-                        {" 12 ", 12},    {"three", 99},  {"", 99},        {"3abc", 99},         {"0x", 99},
-                        {"1.5", 99},     {"$10", 99},    {"2147483647", 2147483647}, {"2147483648", 99},
+  struct Case {
+    const char* Text;
+    int Expected;
+  };
+  const Case cases[] = {{"3", 3},
+                        {"0x3", 3},
+                        {"0X1f", 31},
+                        {"-5", -5},
+                        {"+7", 7},
+                        {" 12 ", 12},
+                        {"three", 99},
+                        {"", 99},
+                        {"3abc", 99},
+                        {"0x", 99},
+                        {"1.5", 99},
+                        {"$10", 99},
+                        {"2147483647", 2147483647},
+                        {"2147483648", 99},
                         {"-2147483648", -2147483647 - 1}};
   QByteArray text = "[N]\r\n";
-  for (size_t i = 0; i < std::size(cases); ++i) text += "K" + QByteArray::number(qulonglong(i)) + "=" + cases[i].Text + "\r\n";
+  for (size_t i = 0; i < std::size(cases); ++i)
+    text += "K" + QByteArray::number(qulonglong(i)) + "=" + cases[i].Text + "\r\n";
   WriteBytes(name, text);
   const TIniFile ini(name);
   for (size_t i = 0; i < std::size(cases); ++i)
@@ -144,9 +163,15 @@ TEST(TIniFile, WritesKeepTheFilesLineBreaksAndCreateWindowsOnes) {
 TEST(TIniFile, ValuesComeBackAsWritten) {
   TTestEnvironment env;
   const QString name = env.File("values.ini");
-  const QString values[] = {QStringLiteral(" leading"), QStringLiteral("trailing\t"), QStringLiteral("\"quoted\""),
-                            QStringLiteral("'single'"), QStringLiteral("no\u00A0break\u00A0"), QStringLiteral("\u00A0"),
-                            QStringLiteral("a=b;c"), QString::fromUtf8("\xE2\x82\xAC\xC3\xBF"), QString()};
+  const QString values[] = {QStringLiteral(" leading"),
+                            QStringLiteral("trailing\t"),
+                            QStringLiteral("\"quoted\""),
+                            QStringLiteral("'single'"),
+                            QStringLiteral("no\u00A0break\u00A0"),
+                            QStringLiteral("\u00A0"),
+                            QStringLiteral("a=b;c"),
+                            QString::fromUtf8("\xE2\x82\xAC\xC3\xBF"),
+                            QString()};
   TIniFile ini(name);
   for (size_t i = 0; i < std::size(values); ++i) ini.WriteString("V", "K" + QString::number(i), values[i]);
   const TIniFile back(name);

@@ -1,9 +1,9 @@
 #include "TLocalHttpServer.h"
-#include "TestFiles.h"
 #include "TScriptedPrompts.h"
 #include "TempDir.h"
-#include "libs/TXMLConfig.h"
+#include "TestFiles.h"
 #include "libs/AESCryptographic.h"
+#include "libs/TXMLConfig.h"
 #include "platform/Exception.h"
 
 #include <QDir>
@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
 
 namespace {
 
@@ -105,18 +105,18 @@ TEST(TXMLConfig, ReadsValuesOrDefault) {
     const char* Expected;
   };
   const Case cases[] = {
-      {"configuration/internet", "server", "srv"},         // the first of two
+      {"configuration/internet", "server", "srv"},  // the first of two
       {"configuration/hv/medical", "user", "SYSDBA"},
       {"configuration / hv / medical", "user", "SYSDBA"},  // blanks split like the delimiter
       {"configuration/missing", "server", "default"},      // missing section
       {"configuration/missing/hv", "user", "default"},
-      {"configuration/internet", "nothing", "default"},    // missing key
-      {"configuration/internet", "blank", "default"},      // element without content
+      {"configuration/internet", "nothing", "default"},  // missing key
+      {"configuration/internet", "blank", "default"},    // element without content
       {"configuration/internet", "empty", "default"},
-      {"configuration", "internet", "default"},            // a section holds no text
-      {"configuration", "message", "  two  blanks  "},     // text kept as it is
+      {"configuration", "internet", "default"},         // a section holds no text
+      {"configuration", "message", "  two  blanks  "},  // text kept as it is
       {"", "configuration", "default"},
-      {"internet", "server", "default"},                    // paths start at the top
+      {"internet", "server", "default"},  // paths start at the top
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Section) + " " + c.Key);
@@ -189,8 +189,7 @@ TEST(TXMLConfig, FloatWithTheServersDecimalSeparator) {
   EXPECT_DOUBLE_EQ(config.ReadFloat("configuration", "a", 0, QLatin1Char(',')), 7.5);
   EXPECT_EQ(FailureOf([&] { config.ReadFloat("configuration", "b", 0, QLatin1Char(',')); }),
             "'7.5' is not a valid floating point value");
-  EXPECT_EQ(FailureOf([&] { config.ReadFloat("configuration", "a", 0); }),
-            "'7,5' is not a valid floating point value");
+  EXPECT_EQ(FailureOf([&] { config.ReadFloat("configuration", "a", 0); }), "'7,5' is not a valid floating point value");
 }
 
 TEST(TXMLConfig, WritingAKeyTwiceGivesTwoElementsAndReadsTheFirst) {
@@ -253,7 +252,7 @@ TEST(TXMLConfig, TextRoundTripsThroughTheFile) {
       "line one\r\nline two\nline three\rend",
       "\ttab and  double  blank",
       QString::fromUtf8("Grüße € \xc3\xa6"),
-      QString(QChar(0xE0)) + QChar(0xFF) + QChar(0x81),  // scrambled password characters
+      QString(QChar(0xE0)) + QChar(0xFF) + QChar(0x81),     // scrambled password characters
       ScramblePasswordText(QString::fromUtf8("Öl-Ärzte")),  // the scrambled "Ö" is U+0000
       QString("before") + nul + "after",
       QString(nul) + nul,
@@ -348,7 +347,8 @@ TEST(TXMLConfig, LoadedTextIsDecodedAsDeclaredAndKeptAsUtf8) {
     return QByteArray(QStringEncoder(encoding, QStringEncoder::Flag::WriteBom).encode(text));
   };
   const QString praesentation = QString::fromUtf8("Präsentation für Ärzte €");
-  const QString utf16Text = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><answer><message>Präsentation für Ärzte €</message></answer>");
+  const QString utf16Text = QString::fromUtf8(
+      "<?xml version=\"1.0\" encoding=\"UTF-16\"?><answer><message>Präsentation für Ärzte €</message></answer>");
   struct Case {
     const char* Name;
     QByteArray Bytes;
@@ -386,8 +386,9 @@ TEST(TXMLConfig, LoadedTextIsDecodedAsDeclaredAndKeptAsUtf8) {
   WriteFile(file, declared("KOI8-R", "\xf0\xd2\xc9"));
   TXMLConfig config;
   EXPECT_EQ(FailureOf([&] { config.LoadFrom(file, false); }),
-            "Error read XML data from " + file + ". Error reported: The document declares the encoding \"KOI8-R\", "
-            "which this program does not read.");
+            "Error read XML data from " + file +
+                ". Error reported: The document declares the encoding \"KOI8-R\", "
+                "which this program does not read.");
 }
 
 TEST(TXMLConfig, SaveErrorsAreRaisedOrReturned) {
@@ -442,15 +443,15 @@ TEST(TXMLConfig, SavePermissions) {
   config.SetOwnerOnly(true);
   ASSERT_TRUE(config.SaveTo(secret, true));
   EXPECT_EQ(Mode(secret), 0600u);
-  QFile::setPermissions(secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                    QFileDevice::ReadOther);
+  QFile::setPermissions(
+      secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
   ASSERT_TRUE(config.SaveTo(secret, true));
   EXPECT_EQ(Mode(secret), 0600u) << "an owner-only save tightens an existing file";
 
   config.SetOwnerOnly(false);
   WriteFile(plain, "old");
-  QFile::setPermissions(plain, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                   QFileDevice::ReadOther);
+  QFile::setPermissions(
+      plain, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
   ASSERT_TRUE(config.SaveTo(plain, true));
   EXPECT_EQ(Mode(plain), 0644u) << "a replaced file keeps its permissions";
   config.EndWrite();

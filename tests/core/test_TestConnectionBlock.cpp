@@ -1,12 +1,14 @@
 // The parameter block of the connection test, byte for byte.
+#include <gtest/gtest.h>
 #include "database/TestConnection.h"
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbParamBlock.h"
-#include <gtest/gtest.h>
 
 // A byte literal with its embedded zero bytes.
 template <std::size_t N>
-QByteArray Bytes(const char (&s)[N]) { return QByteArray(s, N - 1); }
+QByteArray Bytes(const char (&s)[N]) {
+  return QByteArray(s, N - 1);
+}
 
 // isc_dpb_connect_timeout with 15 seconds, which every attachment sends by default.
 #define Timeout15 "\x39\x04\x0f\x00\x00\x00"
@@ -18,12 +20,13 @@ TEST(TestConnectionBlock, ClustersAreBuiltExactly) {
     QByteArray Bytes;
   };
   const TCase cases[] = {
-      {"user and password", "SYSDBA", "masterkey", "",
-       Bytes("\x01\x1c\x06SYSDBA\x1d\x09masterkey" Timeout15)},
+      {"user and password", "SYSDBA", "masterkey", "", Bytes("\x01\x1c\x06SYSDBA\x1d\x09masterkey" Timeout15)},
       {"empty password is a zero-length cluster", "SYSDBA", "", "", Bytes("\x01\x1c\x06SYSDBA\x1d\x00" Timeout15)},
       {"role only when given", "u", "p", "RECEPTION", Bytes("\x01\x1c\x01u\x1d\x01p\x3c\x09RECEPTION" Timeout15)},
       {"empty user", "", "", "", Bytes("\x01\x1c\x00\x1d\x00" Timeout15)},
-      {"texts as UTF-8 bytes", "u", "Grüße", "", Bytes("\x01\x1c\x01u\x1d\x07Gr\xc3\xbc\xc3\x9f" "e" Timeout15)},
+      {"texts as UTF-8 bytes", "u", "Grüße", "",
+       Bytes("\x01\x1c\x01u\x1d\x07Gr\xc3\xbc\xc3\x9f"
+             "e" Timeout15)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -53,7 +56,8 @@ TEST(FbDatabaseBlock, CarriesCharacterSetAndDialect) {
   db.ConnectParams().CharSet = QString();
   db.SetSQLDialect(1);
   db.ConnectParams().ConnectTimeout = 5;
-  EXPECT_EQ(db.ParamBlock(), Bytes("\x01\x1c\x06SYSDBA\x1d\x02pw\x3c\x01R\x3f\x04\x01\x00\x00\x00\x39\x04\x05\x00\x00\x00"));
+  EXPECT_EQ(db.ParamBlock(),
+            Bytes("\x01\x1c\x06SYSDBA\x1d\x02pw\x3c\x01R\x3f\x04\x01\x00\x00\x00\x39\x04\x05\x00\x00\x00"));
   db.ConnectParams().Password = QString(300, QLatin1Char('p'));
   EXPECT_THROW(db.ParamBlock(), ERangeError);
 }

@@ -1,9 +1,9 @@
 // The test update server that stands in for the maker's server in the other tests and the
 // demo: its answers, its request record and its misbehaviour, fetched by real HTTP clients.
 #include "TAnswerFile.h"
-#include "TestFiles.h"
 #include "TTestCertificate.h"
 #include "TTestUpdateServer.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -101,7 +101,7 @@ protected:
   QNetworkAccessManager FNetwork;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TestUpdateServer, AnswersTheCheckPerEditionWithNumbersAsConfigured) {
   TCheckAnswer plain;
@@ -150,12 +150,16 @@ TEST_F(TestUpdateServer, AnswersTheCheckPerEditionWithNumbersAsConfigured) {
 TEST_F(TestUpdateServer, LoginDecodesTheQueryAsAWebServerDoes) {
   FServer.AddAccount({"dr. müller", "a&b=c d+e%", QString("2"), QString("4711")});
   FServer.AddAccount({"guest", "guest", QString("1"), QString("12")});
-  struct Case { QByteArray query; std::string level, user; QByteArray u, p; };
+  struct Case {
+    QByteArray query;
+    std::string level, user;
+    QByteArray u, p;
+  };
   const std::vector<Case> cases = {
       {"u=dr.%20m%C3%BCller&p=a%26b%3Dc%20d%2Be%25", "2", "4711", "dr. müller", "a&b=c d+e%"},
-      {"u=dr.+m%C3%BCller&p=a%26b%3Dc+d%2Be%25", "2", "4711", "dr. müller", "a&b=c d+e%"}, // "+" is a blank
-      {"u=dr.%20m%C3%BCller&p=a%26b%3Dc%20d%20e%25", "0", "0", "dr. müller", "a&b=c d e%"}, // wrong password
-      {"u=guest&p=guest", "1", "12", "guest", "guest"},                               // account without rights
+      {"u=dr.+m%C3%BCller&p=a%26b%3Dc+d%2Be%25", "2", "4711", "dr. müller", "a&b=c d+e%"},   // "+" is a blank
+      {"u=dr.%20m%C3%BCller&p=a%26b%3Dc%20d%20e%25", "0", "0", "dr. müller", "a&b=c d e%"},  // wrong password
+      {"u=guest&p=guest", "1", "12", "guest", "guest"},                                      // account without rights
       {"u=nobody&p=guest", "0", "0", "nobody", "guest"},
       {"u=guest", "0", "0", "guest", ""},
   };
@@ -174,7 +178,8 @@ TEST_F(TestUpdateServer, LoginDecodesTheQueryAsAWebServerDoes) {
 
 TEST_F(TestUpdateServer, RecordsTheVersionReportAndAnswersTheConfiguredCode) {
   FServer.SetReportAnswer({QString("500"), QString("Unknown account")});
-  const QByteArray query = "id=4711&db=%37.%31%30&img=&web=%31%34%35&upg=%37.%37.%30&note=A%3B%20B%3B%20Last%20update%3A%2012%2F1%2F2026";
+  const QByteArray query =
+      "id=4711&db=%37.%31%30&img=&web=%31%34%35&upg=%37.%37.%30&note=A%3B%20B%3B%20Last%20update%3A%2012%2F1%2F2026";
   // cpp-httplib's client sends the query exactly as given (QUrl would turn %37 into 7).
   httplib::Client client("127.0.0.1", FServer.Port());
   client.set_url_encode(false);
@@ -190,8 +195,9 @@ TEST_F(TestUpdateServer, RecordsTheVersionReportAndAnswersTheConfiguredCode) {
   EXPECT_EQ(got[0].Method, "GET");
   EXPECT_EQ(got[0].Path, "/updateclientversion.aspx");
   EXPECT_EQ(got[0].RawQuery, query);
-  const QList<QPair<QByteArray, QByteArray>> expected = {
-      {"id", "4711"}, {"db", "7.10"}, {"img", ""}, {"web", "145"}, {"upg", "7.7.0"}, {"note", "A; B; Last update: 12/1/2026"}};
+  const QList<QPair<QByteArray, QByteArray>> expected = {{"id", "4711"},   {"db", "7.10"},
+                                                         {"img", ""},      {"web", "145"},
+                                                         {"upg", "7.7.0"}, {"note", "A; B; Last update: 12/1/2026"}};
   EXPECT_EQ(got[0].Params, expected);
 }
 
@@ -228,7 +234,7 @@ TEST_F(TestUpdateServer, MisbehavesOnDemandPerPathOrEverywhere) {
   FServer.AddAccount({"admin", "pw", QString("2"), QString("7")});
   FServer.SetFault("/authuser.aspx", TFault::HttpStatus(500));
   EXPECT_EQ(Get("authuser.aspx?u=admin&p=pw").Status, 500);
-  EXPECT_EQ(Get("hvrelease.aspx").Status, 200); // other paths answer normally
+  EXPECT_EQ(Get("hvrelease.aspx").Status, 200);  // other paths answer normally
 
   FServer.ClearFaults();
   TFault once = TFault::HttpStatus(404);
@@ -246,7 +252,7 @@ TEST_F(TestUpdateServer, MisbehavesOnDemandPerPathOrEverywhere) {
     pugi::xml_document doc;
     EXPECT_FALSE(doc.load_buffer(f.Body.constData(), std::size_t(f.Body.size()))) << path.toStdString();
   }
-  FServer.SetFault("/hvrelease.aspx", TFault::HttpStatus(404)); // the path's fault wins
+  FServer.SetFault("/hvrelease.aspx", TFault::HttpStatus(404));  // the path's fault wins
   EXPECT_EQ(Get("hvrelease.aspx").Status, 404);
   FServer.ClearFaults();
   EXPECT_EQ(XmlValue(Get("hvrelease.aspx").Body, "configuration/language"), "1033");
@@ -269,7 +275,7 @@ TEST_F(TestUpdateServer, StalledTransferWaitsUntilReleased) {
   QNetworkReply* reply = Begin("hvrelease/kq4_mvt/hvpack_7.zip");
   ASSERT_TRUE(WaitFor([&] { return FServer.StalledCount() == 1 && reply->bytesAvailable() == 1000; }, 15000))
       << FServer.StalledCount() << " stalled, " << reply->bytesAvailable() << " bytes received";
-  WaitFor([] { return false; }, 300); // nothing more arrives while it stalls
+  WaitFor([] { return false; }, 300);  // nothing more arrives while it stalls
   EXPECT_FALSE(reply->isFinished());
   EXPECT_EQ(reply->bytesAvailable(), 1000);
 
@@ -283,7 +289,7 @@ TEST_F(TestUpdateServer, StalledTransferWaitsUntilReleased) {
 
 TEST_F(TestUpdateServer, StalledTransferEndsWhenTheServerStops) {
   const QByteArray complete = Get("hvrelease.aspx").Body;
-  FServer.SetFault("/hvrelease.aspx", TFault::Stall(100000)); // beyond the body: holds its last byte
+  FServer.SetFault("/hvrelease.aspx", TFault::Stall(100000));  // beyond the body: holds its last byte
   QNetworkReply* reply = Begin("hvrelease.aspx");
   ASSERT_TRUE(WaitFor([&] { return FServer.StalledCount() == 1; }, 15000));
   FServer.Stop();
@@ -308,13 +314,13 @@ TEST_F(TestUpdateServer, ServesHttpsWithAGeneratedCertificate) {
   // A verifying client accepts the server once it trusts the certificate, and only then.
   QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
   trusting.setCaCertificates(QSslCertificate::fromPath(cert.CertFile));
-  FNetwork.clearConnectionCache(); // an open connection would skip the handshake
+  FNetwork.clearConnectionCache();  // an open connection would skip the handshake
   EXPECT_EQ(Finish(Begin("hvrelease.aspx", QSslConfiguration::defaultConfiguration())).Error,
             QNetworkReply::SslHandshakeFailedError);
   FNetwork.clearConnectionCache();
   EXPECT_EQ(Finish(Begin("hvrelease.aspx", trusting)).Error, QNetworkReply::NoError);
 
-  httplib::Client plain("127.0.0.1", FServer.Port()); // plain HTTP is not answered on the TLS port
+  httplib::Client plain("127.0.0.1", FServer.Port());  // plain HTTP is not answered on the TLS port
   plain.set_connection_timeout(5);
   plain.set_read_timeout(5);
   const auto res = plain.Get("/hvrelease.aspx");
@@ -327,7 +333,10 @@ TEST_F(TestUpdateServer, AnswerFileDescribesTheServer) {
   EXPECT_EQ(XmlValue(Get("hvrelease.aspx").Body, "configuration/version/current_ver3"), "3");
   EXPECT_EQ(XmlValue(Get("authuser.aspx?u=admin&p=secret%20%26%20more").Body, "configuration/user"), "4711");
 
-  struct Case { QByteArray text; std::string error; };
+  struct Case {
+    QByteArray text;
+    std::string error;
+  };
   const std::vector<Case> cases = {
       {"[check]\nedition = 1\nexevr = 7.7\n", ":3: unknown key \"exevr\""},
       {"[account]\nuser = a\n", ":1: [account] needs \"user\" and \"password\""},

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 TEST(URLEncode, EncodesEveryByteOutsideTheKeptSet) {
-  struct Case { QByteArray text; const char* expected; };
+  struct Case {
+    QByteArray text;
+    const char* expected;
+  };
   const std::vector<Case> cases = {
       {"  web update 2 ", "web%20update%20%32"},
       {QByteArray("caf\xE9", 4), "caf%E9"},
@@ -31,7 +34,12 @@ TEST(HelpSearchURL, PutsTheEncodedTopicIntoTheSearchPath) {
 }
 
 TEST(PathJoins, AppendAndIncludeTrailingSeparator) {
-  struct Case { QString text; QChar ch; const char* appended; const char* included; };
+  struct Case {
+    QString text;
+    QChar ch;
+    const char* appended;
+    const char* included;
+  };
   const std::vector<Case> cases = {
       {"", '\\', "\\", ""},
       {"C:\\a", '\\', "C:\\a\\", "C:\\a\\"},

@@ -1,19 +1,19 @@
 // The update check against the test update server, through the controller.
 #include "ScopedEnv.h"
+#include "TRecordingView.h"
 #include "TScriptedPrompts.h"
 #include "TTestCertificate.h"
 #include "TTestUpdateServer.h"
 #include "TempDir.h"
-#include "TRecordingView.h"
 
 #include "config/DataFolders.h"
 #include "platform/Exception.h"
 #include "web/TNewVersionException.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -23,9 +23,7 @@ constexpr TLogColor kBlack = TLogColor::clBlack;
 
 class UpdateCheckTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(QDir().mkpath(GetUpdaterDataFolder()));
-  }
+  void SetUp() override { ASSERT_TRUE(QDir().mkpath(GetUpdaterDataFolder())); }
   // A controller that asks FServer, with installed package 5 and metadata 2.14.
   std::unique_ptr<TRecordedUpdater> Checker() {
     if (!FServer.IsRunning()) FServer.Start();
@@ -91,9 +89,9 @@ TEST_F(UpdateCheckTest, VersionGateDecidesByTheAnswersNumbers) {
     bool Outdated;
     const char* Shown;  // the required version as the texts show it
   };
-  const TCase cases[] = {{"1033", "6.9", false, ""},  {"1033", "7.69", false, ""}, {"1033", "7.7", false, ""},
+  const TCase cases[] = {{"1033", "6.9", false, ""},    {"1033", "7.69", false, ""},  {"1033", "7.7", false, ""},
                          {"1033", "7.71", true, "7.7"}, {"1033", "7.8", true, "7.8"}, {"1033", "8", true, "8.0"},
-                         {"1031", "7,5", false, ""},  {"1031", "7,8", true, "7.8"},  {"3082", "7,69", false, ""}};
+                         {"1031", "7,5", false, ""},    {"1031", "7,8", true, "7.8"}, {"3082", "7,69", false, ""}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Language) + " " + c.ExeVer);
     TCheckAnswer answer = Answer(c.ExeVer, "7", c.Language == QString("1033") ? "2.015" : "2,015");
@@ -163,7 +161,8 @@ TEST_F(UpdateCheckTest, ResetMarkerOnlyForAnOutdatedUpdaterWithSettings) {
     if (c.Marker) {
       QFile marker(MarkerPath());
       ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
-      EXPECT_EQ(marker.readAll(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<version>7.70000000000000018</version>\r\n");
+      EXPECT_EQ(marker.readAll(),
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<version>7.70000000000000018</version>\r\n");
     }
     if (c.Line) {
       const QString line = QString(c.Line).contains("%1") ? QString(c.Line).arg(MarkerPath()) : QString(c.Line);
@@ -272,8 +271,8 @@ TEST_F(UpdateCheckTest, ResultsAreClearedBeforeAFailedCheck) {
     w->CheckNow();
     ADD_FAILURE() << "no error";
   } catch (const Exception& e) {
-    EXPECT_TRUE(e.Message().startsWith("Error read XML data from " + url + ". Error reported: Error downloading URL: " +
-                                       url + ". "))
+    EXPECT_TRUE(e.Message().startsWith("Error read XML data from " + url +
+                                       ". Error reported: Error downloading URL: " + url + ". "))
         << e.Message().toStdString();
   }
   EXPECT_EQ(w->AvailablePackageNumber(), 0);
@@ -351,8 +350,8 @@ TEST_F(UpdateCheckTest, HttpsWorksWithATrustedAuthorityAndNamesTheAddressOtherwi
     w->CheckNow();
     ADD_FAILURE() << "an untrusted server was accepted";
   } catch (const Exception& e) {
-    EXPECT_TRUE(e.Message().startsWith("Error read XML data from " + url + ". Error reported: Error downloading URL: " +
-                                       url + ". "))
+    EXPECT_TRUE(e.Message().startsWith("Error read XML data from " + url +
+                                       ". Error reported: Error downloading URL: " + url + ". "))
         << e.Message().toStdString();
     EXPECT_TRUE(e.Message().contains("certificate", Qt::CaseInsensitive)) << e.Message().toStdString();
   }

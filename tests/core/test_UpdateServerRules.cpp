@@ -1,23 +1,23 @@
 // Reading the update server's answers and building its addresses, without a window.
 #include "ScopedEnv.h"
-#include "TestFiles.h"
-#include "TempDir.h"
 #include "TTestCertificate.h"
 #include "TTestUpdateServer.h"
+#include "TempDir.h"
+#include "TestFiles.h"
 
 #include "config/DataFolders.h"
-#include "libs/TXMLConfig.h"
 #include "config/VersionFile.h"
-#include "platform/Exception.h"
 #include "libs/THttpClient.h"
 #include "libs/TVersionInfo.h"
+#include "libs/TXMLConfig.h"
+#include "platform/Exception.h"
 #include "web/ServerAddresses.h"
 #include "web/ServerAnswers.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -51,8 +51,8 @@ TEST(UpdateServerRules, VersionSplitRoundsHalfToEven) {
     int Scale, Major, Minor;
   };
   // 2.0625 and 2.1875 are exact in binary, so their thousandths are exact halves.
-  const TCase cases[] = {{2.015, 1000, 2, 15}, {7.1, 1000, 7, 100},  {2.0625, 1000, 2, 62},
-                         {2.1875, 1000, 2, 188}, {7.71, 100, 7, 71}, {8.0, 100, 8, 0}};
+  const TCase cases[] = {{2.015, 1000, 2, 15},   {7.1, 1000, 7, 100}, {2.0625, 1000, 2, 62},
+                         {2.1875, 1000, 2, 188}, {7.71, 100, 7, 71},  {8.0, 100, 8, 0}};
   for (const TCase& c : cases) {
     const TVersionParts parts = SplitVersion(c.Value, c.Scale);
     EXPECT_EQ(parts.Major, c.Major) << c.Value;
@@ -63,8 +63,8 @@ TEST(UpdateServerRules, VersionSplitRoundsHalfToEven) {
 TEST(UpdateServerRules, RequiredValuesAreNamedWhenMissingOrEmpty) {
   TXMLConfig answer;
   LoadDocument(answer,
-      "<configuration><language>1031</language><version><exever>7,5</exever><current_ver3/>"
-      "<metadata_ver3>zwei</metadata_ver3></version></configuration>");
+               "<configuration><language>1031</language><version><exever>7,5</exever><current_ver3/>"
+               "<metadata_ver3>zwei</metadata_ver3></version></configuration>");
   EXPECT_EQ(ReadRequiredInteger(answer, "configuration", "language"), 1031);
   EXPECT_DOUBLE_EQ(ReadRequiredFloat(answer, "configuration/version", "exever", ','), 7.5);
   EXPECT_EQ(FailureOf([&] { ReadRequiredInteger(answer, "configuration/version", "current_ver3"); }),
@@ -115,8 +115,7 @@ TEST(UpdateServerRules, ReportAddressEncodesEachValue) {
 }
 
 TEST(UpdateServerRules, DownloadPageNamesTheExecutable) {
-  EXPECT_EQ(DownloadPageAddress("halvera-webupdate"),
-            "https://www.halvera.example/Downloads/Update/halvera-webupdate");
+  EXPECT_EQ(DownloadPageAddress("halvera-webupdate"), "https://www.halvera.example/Downloads/Update/halvera-webupdate");
 }
 
 TEST(UpdateServerRules, VersionFileHoldsTheUpdatersVersion) {

@@ -4,10 +4,10 @@
 #include "config/UpdaterSettings.h"
 #include "database/DatabaseVersion.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 
 TEST(UpdaterSettings, CheckAndDownloadAddresses) {
   const struct {
@@ -36,7 +36,7 @@ TEST(UpdaterSettings, MetadataVersionText) {
     const char* Text;
     int Major, Minor;
   } cases[] = {
-      {"2.15", 2, 15}, {"2.015", 2, 15}, {"7.10", 7, 10}, {"3", 0, 3},  {"", 0, 0},
+      {"2.15", 2, 15}, {"2.015", 2, 15}, {"7.10", 7, 10}, {"3", 0, 3},     {"", 0, 0},
       {"7.", 7, 0},    {".9", 0, 9},     {"x.5", 0, 5},   {"7.9.1", 7, 0}, {" 7.9 ", 7, 9},
   };
   for (const auto& c : cases) {
@@ -52,7 +52,8 @@ TEST(UpdaterSettings, WriteTestLeavesNothingAndNamesTheFile) {
   const QString folder = env.File("updates");
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString name = GetTempFileNameIn(folder);
-  EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(folder) + "/\\$hv[0-9A-F]+\\.tmp$").match(name).hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression("^" + QRegularExpression::escape(folder) + "/\\$hv[0-9A-F]+\\.tmp$").match(name).hasMatch())
       << name.toStdString();
   EXPECT_FALSE(QFileInfo::exists(name));
   EXPECT_TRUE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());

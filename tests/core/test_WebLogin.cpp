@@ -1,20 +1,20 @@
 // The web login through scripted prompts against the test update server.
 #include "ScopedEnv.h"
+#include "TRecordingView.h"
 #include "TScriptedPrompts.h"
 #include "TTestCertificate.h"
 #include "TTestUpdateServer.h"
 #include "TempDir.h"
-#include "TRecordingView.h"
 
 #include "config/DataFolders.h"
-#include "libs/TXMLConfig.h"
 #include "libs/AESCryptographic.h"
+#include "libs/TXMLConfig.h"
 #include "platform/Exception.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -162,7 +162,11 @@ TEST_F(WebLoginTest, AcceptedLoginWithoutAUsableAccountNumberFails) {
 
 TEST_F(WebLoginTest, RetryAfterAConnectionErrorAsksAgainAbortEndsTheRun) {
   const QString box = "Error connecting to " + FServer.BaseURL() + ". Check connection and try again.";
-  FServer.SetFault("/authuser.aspx", [] { TFault f = TFault::HttpStatus(503); f.Times = 1; return f; }());
+  FServer.SetFault("/authuser.aspx", [] {
+    TFault f = TFault::HttpStatus(503);
+    f.Times = 1;
+    return f;
+  }());
   TSeen seen;
   Expect({"admin", "secret"});
   FPrompts->Answer(mrRetry, box);

@@ -13,10 +13,12 @@ TEST(Windows1252, EveryByteSurvivesTheRoundTrip) {
 }
 
 TEST(Windows1252, CharactersOfTheCodePage) {
-  struct Case { unsigned char Byte; char16_t Char; };
-  const Case cases[] = {{0x41, u'A'},     {0x80, 0x20AC},   {0x81, 0x0081}, {0x8D, 0x008D}, {0x8F, 0x008F},
-                        {0x90, 0x0090},   {0x9D, 0x009D},   {0x9F, 0x0178}, {0x92, 0x2019}, {0xA0, 0x00A0},
-                        {0xE9, 0x00E9},   {0xFF, 0x00FF}};
+  struct Case {
+    unsigned char Byte;
+    char16_t Char;
+  };
+  const Case cases[] = {{0x41, u'A'},   {0x80, 0x20AC}, {0x81, 0x0081}, {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090},
+                        {0x9D, 0x009D}, {0x9F, 0x0178}, {0x92, 0x2019}, {0xA0, 0x00A0}, {0xE9, 0x00E9}, {0xFF, 0x00FF}};
   for (const Case& c : cases) {
     const QByteArray byte(1, static_cast<char>(c.Byte));
     EXPECT_EQ(Windows1252ToText(byte), QString(QChar(c.Char))) << int(c.Byte);

@@ -1,9 +1,9 @@
 #include "Messages.h"
-#include "TestFiles.h"
 #include "TempDir.h"
+#include "TestFiles.h"
+#include "packages/TZipFile.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include "packages/TZipFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -39,7 +39,9 @@ quint32 ReadU32(const QByteArray& data, qsizetype offset) {
 
 // Where the data of the first local entry starts.
 qsizetype FirstDataOffset(const QByteArray& data) {
-  const auto u16 = [&](qsizetype o) { return static_cast<unsigned char>(data[o]) | (static_cast<unsigned char>(data[o + 1]) << 8); };
+  const auto u16 = [&](qsizetype o) {
+    return static_cast<unsigned char>(data[o]) | (static_cast<unsigned char>(data[o + 1]) << 8);
+  };
   return 30 + u16(26) + u16(28);
 }
 
@@ -72,8 +74,8 @@ std::map<QString, std::tuple<bool, QByteArray, int>> Tree(const QString& root) {
   while (it.hasNext()) {
     const QString path = it.next();
     const QFileInfo fi(path);
-    const int perms = static_cast<int>(fi.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                                           QFileDevice::ExeUser));
+    const int perms =
+        static_cast<int>(fi.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser));
     tree[QDir(root).relativeFilePath(path)] = {fi.isDir(), fi.isDir() ? QByteArray() : ReadFile(path), perms};
   }
   return tree;
@@ -115,17 +117,35 @@ struct TProducer {
 
 const std::vector<TProducer>& Producers() {
   static const std::vector<TProducer> producers = {
-      {"zip deflated", [](const QString& s, const QString& a) { RunTool("zip", {"-qr", a, "."}, s); }},
-      {"zip stored", [](const QString& s, const QString& a) { RunTool("zip", {"-qr0", a, "."}, s); }},
-      {"python deflated", [](const QString& s, const QString& a) { RunTool("python3", {"-c", PythonZip, s, a, "deflated"}); }},
-      {"python stored", [](const QString& s, const QString& a) { RunTool("python3", {"-c", PythonZip, s, a, "stored"}); }},
+      {"zip deflated",
+       [](const QString& s, const QString& a) {
+         RunTool("zip", {"-qr", a, "."}, s);
+       }},
+      {"zip stored",
+       [](const QString& s, const QString& a) {
+         RunTool("zip", {"-qr0", a, "."}, s);
+       }},
+      {"python deflated",
+       [](const QString& s, const QString& a) {
+         RunTool("python3", {"-c", PythonZip, s, a, "deflated"});
+       }},
+      {"python stored",
+       [](const QString& s, const QString& a) {
+         RunTool("python3", {"-c", PythonZip, s, a, "stored"});
+       }},
       // Streaming producers: bit 3 set, sizes and CRC after the data.
-      {"zip to a pipe", [](const QString& s, const QString& a) { RunTool("sh", {"-c", "zip -qr - . | cat > \"$0\"", a}, s); }},
+      {"zip to a pipe",
+       [](const QString& s, const QString& a) {
+         RunTool("sh", {"-c", "zip -qr - . | cat > \"$0\"", a}, s);
+       }},
       {"python to a pipe",
        [](const QString& s, const QString& a) {
          RunTool("sh", {"-c", "python3 -c \"$1\" \"$2\" - deflated | cat > \"$0\"", a, PythonZip, s});
        }},
-      {"bsdtar", [](const QString& s, const QString& a) { RunTool("bsdtar", {"-a", "-cf", a, "updDB", "updFiles"}, s); }},
+      {"bsdtar",
+       [](const QString& s, const QString& a) {
+         RunTool("bsdtar", {"-a", "-cf", a, "updDB", "updFiles"}, s);
+       }},
   };
   return producers;
 }
@@ -348,11 +368,23 @@ TEST(ZipFile, MissingArchiveGivesTheFileOpenError) {
 
 TEST(ZipFile, UnsafeEntryNamesAreRefused) {
   const std::vector<std::pair<QString, bool>> cases = {
-      {"../x", false},          {"/etc/x", false},         {"C:x", false},         {"a/../../x", false},
-      {"c:/x", false},          {"..\\x", false},          {"a\\..\\..\\x", false}, {"\\x", false},
-      {"..", false},            {"", false},               {QString("a") + QChar(0) + "b", false},
-      {"updDB/DB0000001/_Version.DBU", true}, {"a/..b/c", true}, {"a/b../c", true}, {"./x", true},
-      {"updFiles/", true},      {"1:x", true},
+      {"../x", false},
+      {"/etc/x", false},
+      {"C:x", false},
+      {"a/../../x", false},
+      {"c:/x", false},
+      {"..\\x", false},
+      {"a\\..\\..\\x", false},
+      {"\\x", false},
+      {"..", false},
+      {"", false},
+      {QString("a") + QChar(0) + "b", false},
+      {"updDB/DB0000001/_Version.DBU", true},
+      {"a/..b/c", true},
+      {"a/b../c", true},
+      {"./x", true},
+      {"updFiles/", true},
+      {"1:x", true},
   };
   for (const auto& [name, safe] : cases) EXPECT_EQ(IsSafeEntryName(name), safe) << name.toStdString();
 }
@@ -361,11 +393,11 @@ TEST(ZipFile, ArchiveWithAnUnsafeNameIsRefusedBeforeExtracting) {
   TTestEnvironment env;
   const QString archive = env.File("evil.zip");
   RunTool("python3", {"-c",
-                  "import zipfile,sys\n"
-                  "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                  "  z.writestr('good.txt', 'fine')\n"
-                  "  z.writestr('a/../../escaped.txt', 'bad')\n",
-                  archive});
+                      "import zipfile,sys\n"
+                      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                      "  z.writestr('good.txt', 'fine')\n"
+                      "  z.writestr('a/../../escaped.txt', 'bad')\n",
+                      archive});
   TZipFile zip;
   zip.LoadFromFile(archive);
   ASSERT_EQ(zip.EntryCount(), 2);
@@ -460,7 +492,8 @@ open(out, 'wb').write(data)
   const QString praesentation = QString::fromUtf8("Präsentation.doc");
   const QString withEuro = QString::fromUtf8("Präsentation €.doc");
   const std::vector<Case> cases = {
-      {"flagged UTF-8 (Python)", QString::fromUtf8("Ärzte/Überweisung.txt"), "", 3, "", "", QString::fromUtf8("Ärzte/Überweisung.txt")},
+      {"flagged UTF-8 (Python)", QString::fromUtf8("Ärzte/Überweisung.txt"), "", 3, "", "",
+       QString::fromUtf8("Ärzte/Überweisung.txt")},
       {"Windows, code page 437", "Pr#sentation.doc", "84", 0, "", "", praesentation},
       {"Windows, box drawing", "#-#.txt", "c9", 0, "", "", QString::fromUtf8("╔-╔.txt")},
       {"Unix, UTF-8 bytes without the flag (Info-ZIP)", "Pr#sentation.doc", "c3a4", 3, "", "", praesentation},
@@ -472,7 +505,8 @@ open(out, 'wb').write(data)
     SCOPED_TRACE(c.Name);
     TTestEnvironment env;
     const QString archive = env.File("names.zip");
-    RunTool("python3", {"-c", script, archive, c.Stored, c.Byte, QString::number(c.Host), c.UnicodePath, c.UnicodePathOf});
+    RunTool("python3",
+            {"-c", script, archive, c.Stored, c.Byte, QString::number(c.Host), c.UnicodePath, c.UnicodePathOf});
     TZipFile zip;
     zip.LoadFromFile(archive);
     EXPECT_EQ(zip.Problem(), "");

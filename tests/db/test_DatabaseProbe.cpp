@@ -1,22 +1,22 @@
 // The probe of the medical database at the start, against the real server.
 #include "SettingsFiles.h"
 #include "TScriptedPrompts.h"
+#include "TTestUpdateServer.h"
 #include "TWindowDatabaseTest.h"
 #include "TempDir.h"
 #include "TfrmMainTestAccess.h"
-#include "TTestUpdateServer.h"
 
 #include "database/TTestConnectionException.h"
 #include "database/fb/TFbDatabase.h"
 #include "libs/AESCryptographic.h"
 #include "platform/Exception.h"
 
+#include <gtest/gtest.h>
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
-#include <QAction>
 #include <QLabel>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -49,7 +49,8 @@ TEST_F(DatabaseProbeTest, ProbeLogsServerClientVersionsAndUsers) {
   const QStringList lines = w.U().LoggedTexts();
   ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
   EXPECT_EQ(lines[0], "Connecting to " + Db().ConnectionString() + " using libfbclient.so.2");
-  EXPECT_TRUE(QRegularExpression(R"(^Server: .*Firebird \d+\.\d+ \((\d+)\.(\d+)\); Dialect: 3$)").match(lines[1]).hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression(R"(^Server: .*Firebird \d+\.\d+ \((\d+)\.(\d+)\); Dialect: 3$)").match(lines[1]).hasMatch())
       << lines[1].toStdString();
   EXPECT_TRUE(lines[1].startsWith("Server: " + w.U().ServerVersion() + " ("));
   EXPECT_NE(w.U().ServerVersion(), "Unknown");
@@ -127,12 +128,9 @@ TEST_F(DatabaseProbeTest, EditionFromD2) {
     const char* Sql;
     int Edition;
   } cases[] = {
-      {"update user_registered set d_2 = 1", 1},
-      {"update user_registered set d_2 = 2", 0},
-      {"update user_registered set d_2 = 1", 1},
-      {"update user_registered set d_2 = NULL", 0},
-      {"update user_registered set d_2 = 1", 1},
-      {"alter table user_registered drop d_2", 0},
+      {"update user_registered set d_2 = 1", 1}, {"update user_registered set d_2 = 2", 0},
+      {"update user_registered set d_2 = 1", 1}, {"update user_registered set d_2 = NULL", 0},
+      {"update user_registered set d_2 = 1", 1}, {"alter table user_registered drop d_2", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Sql);

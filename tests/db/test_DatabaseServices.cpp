@@ -13,15 +13,15 @@
 #include "database/fb/TFbService.h"
 #include "platform/Exception.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSysInfo>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTcpServer>
-#include <gtest/gtest.h>
 
 #include <csignal>
 
@@ -56,7 +56,9 @@ protected:
     }
     TDatabaseTest::TearDown();
   }
-  QString WithExt(const QString& ext) const { return QFileInfo(FPath).path() + "/" + QFileInfo(FPath).completeBaseName() + ext; }
+  QString WithExt(const QString& ext) const {
+    return QFileInfo(FPath).path() + "/" + QFileInfo(FPath).completeBaseName() + ext;
+  }
   // The lines as the controller was asked to write them (without the time stamp).
   QStringList Logged() const { return FU->LoggedTexts(); }
   // The lines of this start's log file on disk.
@@ -126,11 +128,11 @@ TEST_F(DatabaseServicesTest, BackupThenRestoreKeepsEveryRowAndLogsTheServiceOutp
   EXPECT_GT(grey, 40);
   ASSERT_EQ(black.size(), 9) << black.join('\n').toStdString();
   EXPECT_EQ(black.mid(1, 3), QStringList({"Copying file " + FPath + " to " + original, "File " + original + " saved",
-                                           "Starting backup " + FPath + " database to " + backup}));
+                                          "Starting backup " + FPath + " database to " + backup}));
   EXPECT_TRUE(Matches(black[4], "Backup complete in 0 h. 0 min \\d+ sec.")) << black[4].toStdString();
-  EXPECT_EQ(black.mid(5, 3), QStringList({"Rename original database file before restore process",
-                                           "File " + WithExt(".copy") + " saved",
-                                           "Starting restore of " + FPath + " database from " + backup}));
+  EXPECT_EQ(black.mid(5, 3),
+            QStringList({"Rename original database file before restore process", "File " + WithExt(".copy") + " saved",
+                         "Starting restore of " + FPath + " database from " + backup}));
   EXPECT_TRUE(Matches(black[8], "Restore complete in 0 h. 0 min \\d+ sec.")) << black[8].toStdString();
   const QStringList file = LogFileLines();
   const QStringList pane = FU->PaneLines();
@@ -159,7 +161,8 @@ TEST_F(DatabaseServicesTest, CycleEndsOtherAttachmentsAndLeavesTheDatabaseOnline
   EXPECT_FALSE(QFileInfo::exists(WithExt(".copy")));
   const QStringList logged = Logged();
   ASSERT_GE(logged.size(), 4);
-  EXPECT_EQ(logged.mid(0, 2), QStringList({"Shutting down " + FPath + " database", "Database " + FPath + " - offline"}));
+  EXPECT_EQ(logged.mid(0, 2),
+            QStringList({"Shutting down " + FPath + " database", "Database " + FPath + " - offline"}));
   EXPECT_EQ(logged.mid(logged.size() - 2),
             QStringList({"Bringing " + FPath + " database online", "Database " + FPath + " - active"}));
   EXPECT_EQ(logged.filter(QRegularExpression("^(Backup|Restore) complete in ")).size(), 2);
@@ -280,8 +283,8 @@ TEST_F(DatabaseServicesTest, AttendedBackupAndRestoreAskForTheFileAndConfirm) {
         r.FileName = chosen;
         return int(mrOk);
       })
-      .Answer(mrOk, "This process will backup the database \"" + FPath + "\" on server \"127.0.0.1\" to file \"" + chosen +
-                        "\". Continue?")
+      .Answer(mrOk, "This process will backup the database \"" + FPath + "\" on server \"127.0.0.1\" to file \"" +
+                        chosen + "\". Continue?")
       .Answer(mrOk, "Backup complete");
   FU->BackupCommand();
   EXPECT_EQ(shown.Caption, "Backup " + QFileInfo(FPath).fileName() + " to ...");
@@ -308,9 +311,7 @@ TEST_F(DatabaseServicesTest, AttendedBackupAndRestoreAskForTheFileAndConfirm) {
 }
 
 TEST_F(DatabaseServicesTest, AttendedCancelsChangeNothing) {
-  auto pick = [](int result) {
-    return [result](TSelectFileRequest&) { return result; };
-  };
+  auto pick = [](int result) { return [result](TSelectFileRequest&) { return result; }; };
   struct TCase {
     const char* Name;
     bool Restore;
@@ -424,8 +425,7 @@ TEST_F(DatabaseServicesTest, CommandsStopOnTheLockOfAnotherLiveRunAndHoldTheirOw
   QFile::remove(lock);
   bool heldDuringRun = false;
   FU->Recorded().OnProgress = [&] {
-    heldDuringRun = heldDuringRun ||
-                    TRunLock::ReadHolder(lock).Pid == QCoreApplication::applicationPid();
+    heldDuringRun = heldDuringRun || TRunLock::ReadHolder(lock).Pid == QCoreApplication::applicationPid();
   };
   FU->Script().Answer(mrOk);
   FU->BackupRestoreCycle();

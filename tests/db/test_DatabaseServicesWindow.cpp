@@ -5,12 +5,12 @@
 #include "TempDir.h"
 #include "TfrmMainTestAccess.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -30,8 +30,8 @@ TEST_F(DatabaseServicesWindowTest, CommandsGreyOutWhileTheBackupRunsAndItsOutput
   FWindow->QuietSteps();
   FWindow->U().Ready() = true;
   FWindow->UpdateActionsNow();
-  const char* commands[] = {"actBackup", "actRestore", "actBackupRestore", "actOnline", "actShutdown", "actProperties",
-                            "actExit"};
+  const char* commands[] = {"actBackup",   "actRestore",    "actBackupRestore", "actOnline",
+                            "actShutdown", "actProperties", "actExit"};
   for (const char* name : commands) ASSERT_TRUE(FWindow->Action(name)->isEnabled()) << name;
   FWindow->Action("actShowBackRest")->trigger();  // "Verbose Backup/Restore" ticks itself
   EXPECT_TRUE(FWindow->U().VerboseBackup());

@@ -1,5 +1,8 @@
 // A database host that accepts the connection and never answers: every kind of attachment
 // gives up after its connect timeout and names what it tried.
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <functional>
 #include "TSilentListener.h"
 #include "TTestDatabase.h"
 #include "database/TTestConnectionException.h"
@@ -7,9 +10,6 @@
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbService.h"
-#include <QElapsedTimer>
-#include <functional>
-#include <gtest/gtest.h>
 
 namespace {
 // The client library's own wait is about three minutes; a few seconds over the timeout

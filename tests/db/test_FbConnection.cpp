@@ -1,5 +1,6 @@
 // The connection, its errors, transactions, versions and the attachment count, against
 // the real server.
+#include <gtest/gtest.h>
 #include "TTestDatabase.h"
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbClientLibrary.h"
@@ -7,7 +8,6 @@
 #include "database/fb/TFbStatement.h"
 #include "database/fb/TFbTransaction.h"
 #include "platform/Exception.h"
-#include <gtest/gtest.h>
 
 class FbConnectionTest : public TDatabaseTest {
 protected:
@@ -47,7 +47,8 @@ TEST_F(FbConnectionTest, UniqueKeyViolationCarriesServerTextAndSqlCode) {
     EXPECT_EQ(e.GdsCode(), 335544665);
     EXPECT_TRUE(e.Message().startsWith(QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint")))
         << e.Message().toStdString();
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("\"USER_UPDATES\"\nProblematic key value is (\"UPDATE_NUMBER\" = 120)")))
+    EXPECT_TRUE(
+        e.Message().contains(QStringLiteral("\"USER_UPDATES\"\nProblematic key value is (\"UPDATE_NUMBER\" = 120)")))
         << e.Message().toStdString();
   }
   // The failed statement changed nothing.
@@ -73,8 +74,8 @@ TEST_F(FbConnectionTest, ServerAndClientReportTheRealFirebirdVersion) {
   EXPECT_GT(server.Release, 0);
   EXPECT_GT(server.Build, 0);
   EXPECT_TRUE(server.Text.contains(QStringLiteral("Firebird 3.0"))) << server.Text.toStdString();
-  const QString engine = FDb1.QueryValue(
-      QStringLiteral("SELECT rdb$get_context('SYSTEM','ENGINE_VERSION') FROM RDB$DATABASE")).AsString();
+  const QString engine =
+      FDb1.QueryValue(QStringLiteral("SELECT rdb$get_context('SYSTEM','ENGINE_VERSION') FROM RDB$DATABASE")).AsString();
   EXPECT_EQ(engine, QStringLiteral("%1.%2.%3").arg(server.Major).arg(server.Minor).arg(server.Release));
 
   const TFbVersion client = FDb1.ClientVersion();
@@ -185,8 +186,7 @@ TEST_F(FbConnectionTest, WrongPasswordGivesTheServersMessage) {
 }
 
 TEST(FbTransactionParams, NamesBuildTheParameterBlock) {
-  EXPECT_EQ(TFbTransaction::BuildParamBlock(TFbTransaction::DefaultParams()),
-            QByteArray::fromHex("03090702"));
+  EXPECT_EQ(TFbTransaction::BuildParamBlock(TFbTransaction::DefaultParams()), QByteArray::fromHex("03090702"));
   EXPECT_EQ(TFbTransaction::BuildParamBlock({QStringLiteral("read"), QStringLiteral("isc_tpb_read_committed"),
                                              QStringLiteral("REC_VERSION"), QStringLiteral("lock_timeout=5")}),
             QByteArray::fromHex("03080f11150405000000"));
@@ -221,7 +221,8 @@ TEST(FbClientLibrary, MissingLibraryOrFunctionIsNamed) {
     TFbClientLibrary::Load(QStringLiteral("libz.so.1"));  // a real library without the API
     FAIL() << "accepted a library without the client functions";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(),
-              QStringLiteral("The function isc_attach_database was not found in the Firebird client library \"libz.so.1\""));
+    EXPECT_EQ(
+        e.Message(),
+        QStringLiteral("The function isc_attach_database was not found in the Firebird client library \"libz.so.1\""));
   }
 }

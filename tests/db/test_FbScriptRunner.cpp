@@ -1,13 +1,13 @@
 // Scripts written for isql run against the real server: transactions, errors, SET TERM,
 // COMMIT inside a script, DDL before DML, CONNECT through the alias callback.
+#include <gtest/gtest.h>
+#include <vector>
 #include "TTestDatabase.h"
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbScriptRunner.h"
 #include "database/fb/TFbTransaction.h"
 #include "platform/Exception.h"
-#include <gtest/gtest.h>
-#include <vector>
 
 class FbScriptRunnerTest : public TDatabaseTest {
 protected:
@@ -112,9 +112,10 @@ TEST_F(FbScriptRunnerTest, CommitInsideTheScriptKeepsEarlierWorkWhenALaterStatem
 }
 
 TEST_F(FbScriptRunnerTest, RollbackWorkDropsEarlierWorkAndTheScriptGoesOn) {
-  RunScript("INSERT INTO user_updates (update_number, installed) VALUES (121, 1);\n"
-            "ROLLBACK WORK;\n"
-            "INSERT INTO user_updates (update_number, installed) VALUES (122, 1);\n");
+  RunScript(
+      "INSERT INTO user_updates (update_number, installed) VALUES (121, 1);\n"
+      "ROLLBACK WORK;\n"
+      "INSERT INTO user_updates (update_number, installed) VALUES (122, 1);\n");
   EXPECT_EQ(Updates(121), 0);
   EXPECT_EQ(Updates(122), 1);
 }
@@ -131,7 +132,8 @@ TEST_F(FbScriptRunnerTest, TransactionAfterCommitHasTheSameParameters) {
 }
 
 TEST_F(FbScriptRunnerTest, NewTableNeedsACommitBeforeItsRowsAsAutoDDLStaysOff) {
-  EXPECT_THROW(RunScript("SET AUTODDL ON;\nCREATE TABLE t_new (id INTEGER);\nINSERT INTO t_new VALUES (1);\n"), EFbError);
+  EXPECT_THROW(RunScript("SET AUTODDL ON;\nCREATE TABLE t_new (id INTEGER);\nINSERT INTO t_new VALUES (1);\n"),
+               EFbError);
   ASSERT_EQ(FErrors.size(), 1u);
   EXPECT_EQ(FErrors[0].StatementNo, 3);
   EXPECT_EQ(FErrors[0].Line, 3);
@@ -140,8 +142,9 @@ TEST_F(FbScriptRunnerTest, NewTableNeedsACommitBeforeItsRowsAsAutoDDLStaysOff) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T_NEW'"), 0);  // rolled back
 
   FErrors.clear();
-  RunScript("CREATE TABLE t_new (id INTEGER);\nCOMMIT;\nINSERT INTO t_new VALUES (1);\n"
-            "ALTER TABLE t_new ADD note VARCHAR(10);\nCOMMIT;\nUPDATE t_new SET note = 'x';\n");
+  RunScript(
+      "CREATE TABLE t_new (id INTEGER);\nCOMMIT;\nINSERT INTO t_new VALUES (1);\n"
+      "ALTER TABLE t_new ADD note VARCHAR(10);\nCOMMIT;\nUPDATE t_new SET note = 'x';\n");
   EXPECT_TRUE(FErrors.empty());
   EXPECT_EQ(Count("SELECT COUNT(*) FROM t_new WHERE note = 'x'"), 1);
 }
@@ -154,12 +157,13 @@ TEST_F(FbScriptRunnerTest, ConnectSwitchesThroughTheAliasCallbackAndKeepsTheWork
     aliases << alias;
     return other.ConnectionString();
   };
-  RunScript("INSERT INTO user_updates (update_number, installed) VALUES (121, 1);\n"
-            "SET NAMES UTF8;\n"
-            "CONNECT 'OTHER.FDB';\n"
-            "CREATE TABLE t_other (id INTEGER);\n"
-            "COMMIT;\n"
-            "INSERT INTO t_other VALUES (7);\n");
+  RunScript(
+      "INSERT INTO user_updates (update_number, installed) VALUES (121, 1);\n"
+      "SET NAMES UTF8;\n"
+      "CONNECT 'OTHER.FDB';\n"
+      "CREATE TABLE t_other (id INTEGER);\n"
+      "COMMIT;\n"
+      "INSERT INTO t_other VALUES (7);\n");
   EXPECT_EQ(aliases, QStringList{QStringLiteral("OTHER.FDB")});
   EXPECT_EQ(Updates(121), 1);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T_OTHER'"), 0);
@@ -181,14 +185,17 @@ TEST_F(FbScriptRunnerTest, ScriptThatCannotRunToItsEndRunsNothing) {
       {"unknown SET", "INSERT INTO user_updates (update_number) VALUES (121);\n\nSET FOO ON;\n", 2, 3,
        "Unknown command \"SET FOO\" in line 3"},
       {"last statement without terminator",
-       "INSERT INTO user_updates (update_number) VALUES (121);\nINSERT INTO user_updates (update_number) VALUES (122)\n", 2,
-       2, "Expected end of statement, encountered end of file: the statement in line 2 has no terminator \";\""},
-      {"procedure body left open", "INSERT INTO user_updates (update_number) VALUES (121);\nSET TERM ^ ;\n"
-                                   "CREATE PROCEDURE p AS BEGIN END;\n", 3, 3,
-       "Expected end of statement, encountered end of file: the statement in line 3 has no terminator \"^\""},
+       "INSERT INTO user_updates (update_number) VALUES (121);\nINSERT INTO user_updates (update_number) VALUES "
+       "(122)\n",
+       2, 2, "Expected end of statement, encountered end of file: the statement in line 2 has no terminator \";\""},
+      {"procedure body left open",
+       "INSERT INTO user_updates (update_number) VALUES (121);\nSET TERM ^ ;\n"
+       "CREATE PROCEDURE p AS BEGIN END;\n",
+       3, 3, "Expected end of statement, encountered end of file: the statement in line 3 has no terminator \"^\""},
       {"INPUT", "INSERT INTO user_updates (update_number) VALUES (121);\nINPUT other.sql;\n", 2, 2,
        "The command \"INPUT\" in line 2 cannot be run in an update script"},
-      {"NUL byte", QByteArray("INSERT INTO user_updates (update_number) VALUES (121);\nDELETE FROM user_updates") + '\0' +
+      {"NUL byte",
+       QByteArray("INSERT INTO user_updates (update_number) VALUES (121);\nDELETE FROM user_updates") + '\0' +
            " WHERE 1 = 0;\n",
        2, 2, "The statement in line 2 contains a NUL byte; the script file is damaged"},
   };
@@ -211,29 +218,32 @@ TEST_F(FbScriptRunnerTest, ScriptThatCannotRunToItsEndRunsNothing) {
 }
 
 TEST_F(FbScriptRunnerTest, StatementsReturningRowsRunOnceAndTheirRowsAreDropped) {
-  RunScript("SELECT update_number FROM user_updates;\n"
-            "SET TERM ^ ;\n"
-            "EXECUTE BLOCK RETURNS (n INTEGER) AS\n"
-            "BEGIN\n"
-            "  INSERT INTO user_updates (update_number, installed) VALUES (300, 1);\n"
-            "  n = 1;\n"
-            "  SUSPEND;\n"
-            "END^\n"
-            "SET TERM ; ^\n"
-            "SET SQL DIALECT 3;\n"
-            "SET BAIL ON;\n"
-            "SHOW TABLES;\n");
+  RunScript(
+      "SELECT update_number FROM user_updates;\n"
+      "SET TERM ^ ;\n"
+      "EXECUTE BLOCK RETURNS (n INTEGER) AS\n"
+      "BEGIN\n"
+      "  INSERT INTO user_updates (update_number, installed) VALUES (300, 1);\n"
+      "  n = 1;\n"
+      "  SUSPEND;\n"
+      "END^\n"
+      "SET TERM ; ^\n"
+      "SET SQL DIALECT 3;\n"
+      "SET BAIL ON;\n"
+      "SHOW TABLES;\n");
   EXPECT_TRUE(FErrors.empty());
   EXPECT_EQ(Updates(300), 1);
 }
 
 TEST_F(FbScriptRunnerTest, SetTransactionStartsTheScriptsTransactionOnlyWithNothingPending) {
-  RunScript("SET TRANSACTION READ WRITE WAIT READ COMMITTED;\n"
-            "INSERT INTO user_updates (update_number, installed) VALUES (121, 1);\n");
+  RunScript(
+      "SET TRANSACTION READ WRITE WAIT READ COMMITTED;\n"
+      "INSERT INTO user_updates (update_number, installed) VALUES (121, 1);\n");
   EXPECT_EQ(Updates(121), 1);
   try {
-    RunScript("INSERT INTO user_updates (update_number, installed) VALUES (122, 1);\n"
-              "SET TRANSACTION READ WRITE WAIT;\n");
+    RunScript(
+        "INSERT INTO user_updates (update_number, installed) VALUES (122, 1);\n"
+        "SET TRANSACTION READ WRITE WAIT;\n");
     FAIL() << "no error";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("SET TRANSACTION in line 2 follows statements that are not committed yet; "

@@ -1,5 +1,14 @@
 // The services manager against the real server: backup and restore with their output,
 // their errors, and the forced shutdown and online requests.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTimer>
+#include <algorithm>
 #include "TTestDatabase.h"
 #include "TestFiles.h"
 #include "database/fb/EFbError.h"
@@ -9,15 +18,6 @@
 #include "database/fb/TFbStatement.h"
 #include "database/fb/TFbTransaction.h"
 #include "platform/Exception.h"
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTcpServer>
-#include <QTimer>
-#include <algorithm>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 std::map<QString, QStringList> AllRows(TFbDatabase& db) { return FbAllRows(db); }
@@ -146,9 +146,11 @@ TEST_F(FbServiceTest, VerboseBackupHandsOverTheServersLinesOneByOneInOrder) {
   // Leading blanks stay: they indent the server's report.
   const qsizetype data = lines.indexOf(QStringLiteral("gbak:    writing data for table PATIENT_NOTES"));
   EXPECT_GT(data, 0);
-  EXPECT_EQ(lines.mid(data + 1, 3), QStringList({QStringLiteral("gbak:10000 records written"), QStringLiteral("gbak:20000 records written"),
-                                                 QStringLiteral("gbak:30000 records written")}));
-  EXPECT_TRUE(lines.last().startsWith(QStringLiteral("gbak:closing file, committing, and finishing."))) << lines.last().toStdString();
+  EXPECT_EQ(lines.mid(data + 1, 3),
+            QStringList({QStringLiteral("gbak:10000 records written"), QStringLiteral("gbak:20000 records written"),
+                         QStringLiteral("gbak:30000 records written")}));
+  EXPECT_TRUE(lines.last().startsWith(QStringLiteral("gbak:closing file, committing, and finishing.")))
+      << lines.last().toStdString();
 
   // The attachment serves the next request: a verbose restore, its lines in order too.
   QStringList restoreLines;
@@ -188,14 +190,24 @@ TEST_F(FbServiceTest, ErrorsCarryTheServersMessage) {
   const QString restored = Path(QStringLiteral("restored.fdb"));
   const TCase cases[] = {
       {"backup file the server cannot write",
-       [&](TFbService& s) { s.Backup({FPath, QStringLiteral("/proc/hv-no-such/medical.fbk"), true}, [](const QString&) {}); },
+       [&](TFbService& s) {
+         s.Backup({FPath, QStringLiteral("/proc/hv-no-such/medical.fbk"), true}, [](const QString&) {});
+       },
        QStringLiteral("cannot open backup file /proc/hv-no-such/medical.fbk")},
-      {"missing database", [&](TFbService& s) { s.Backup({FPath + QStringLiteral(".missing"), backup, false}); },
+      {"missing database",
+       [&](TFbService& s) {
+         s.Backup({FPath + QStringLiteral(".missing"), backup, false});
+       },
        QStringLiteral("I/O error during \"open\" operation for file")},
-      {"damaged backup file", [&](TFbService& s) { s.Restore({damaged, restored, TFbRestoreOptions::CreateNewDB, 8192, 0, false}); },
+      {"damaged backup file",
+       [&](TFbService& s) {
+         s.Restore({damaged, restored, TFbRestoreOptions::CreateNewDB, 8192, 0, false});
+       },
        QStringLiteral("Exiting before completion due to errors")},
       {"restore over an existing file without replace",
-       [&](TFbService& s) { s.Restore({backup, FPath, TFbRestoreOptions::CreateNewDB, 8192, 0, false}); },
+       [&](TFbService& s) {
+         s.Restore({backup, FPath, TFbRestoreOptions::CreateNewDB, 8192, 0, false});
+       },
        QStringLiteral("already exists")},
   };
   TFbService service(FParams);

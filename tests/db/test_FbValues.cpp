@@ -1,11 +1,11 @@
 // Values of every column type come back from the real server exactly as stored.
+#include <gtest/gtest.h>
+#include <time.h>
 #include "TTestDatabase.h"
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbStatement.h"
 #include "database/fb/TFbTransaction.h"
 #include "platform/Exception.h"
-#include <gtest/gtest.h>
-#include <time.h>
 
 namespace {
 struct TTypeCase {
@@ -49,8 +49,10 @@ public:
     tzset();
   }
   ~TScopedTimeZone() {
-    if (FHad) qputenv("TZ", FOld);
-    else qunsetenv("TZ");
+    if (FHad)
+      qputenv("TZ", FOld);
+    else
+      qunsetenv("TZ");
     tzset();
   }
 
@@ -102,9 +104,9 @@ TEST_F(FbValuesTest, DatesAndTimesConvertToDateTime) {
   TFbDatabase db;
   Db().Configure(db);
   db.Open();
-  const auto row = db.QueryRow(QStringLiteral(
-      "SELECT CAST('2026-02-28' AS DATE), CAST('13:45:07.1230' AS TIME), "
-      "CAST('1999-12-31 23:59:59.9990' AS TIMESTAMP) FROM RDB$DATABASE"));
+  const auto row =
+      db.QueryRow(QStringLiteral("SELECT CAST('2026-02-28' AS DATE), CAST('13:45:07.1230' AS TIME), "
+                                 "CAST('1999-12-31 23:59:59.9990' AS TIMESTAMP) FROM RDB$DATABASE"));
   ASSERT_EQ(row.size(), 3u);
   EXPECT_EQ(row[0].AsDate(), QDate(2026, 2, 28));
   EXPECT_EQ(row[1].AsTime(), QTime(13, 45, 7, 123));

@@ -6,9 +6,8 @@
 #include "TempDir.h"
 #include "TestFiles.h"
 
-
-#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 
 namespace {
 
@@ -48,7 +47,9 @@ TEST_F(HvUpdateResetPackageTest, RefusedOrWrongNumbersChangeNothing) {
   const TCase cases[] = {
       // Standard input is closed: the confirmation cannot be asked.
       {{"reset-package", "110"}, 1, "Run again with --yes."},
-      {{"reset-package", "50", "--yes"}, 2, "The package number must be a whole number from 100 to 999999, not \"50\"."},
+      {{"reset-package", "50", "--yes"},
+       2,
+       "The package number must be a whole number from 100 to 999999, not \"50\"."},
       {{"reset-package", "1000000", "--yes"}, 2, "not \"1000000\""},
       {{"reset-package", "12x", "--yes"}, 2, "not \"12x\""},
       {{"reset-package", "--yes"}, 2, "N"},

@@ -21,7 +21,8 @@ protected:
     TFbDatabase check;
     Db().Configure(check);
     check.Open();
-    return check.QueryValue(QStringLiteral("SELECT COUNT(*) FROM user_updates WHERE update_number = %1").arg(number)).AsInteger();
+    return check.QueryValue(QStringLiteral("SELECT COUNT(*) FROM user_updates WHERE update_number = %1").arg(number))
+        .AsInteger();
   }
   QStringList LogFile() { return LastRunLogFile(FEnv.UpdaterDataFolder()); }
 
@@ -30,8 +31,9 @@ protected:
 
 TEST_F(HvUpdateScriptTest, ScriptRunsInOneTransactionAndExits0) {
   const QString path = FEnv.File("fix.sql");
-  WriteFile(path, "SET TERM ^ ;\nEXECUTE BLOCK AS BEGIN\n  INSERT INTO user_updates (update_number) VALUES (121);\nEND^\n"
-                  "SET TERM ; ^\nUPDATE user_updates SET installed = 1 WHERE update_number = 121;\n");
+  WriteFile(path,
+            "SET TERM ^ ;\nEXECUTE BLOCK AS BEGIN\n  INSERT INTO user_updates (update_number) VALUES (121);\nEND^\n"
+            "SET TERM ; ^\nUPDATE user_updates SET installed = 1 WHERE update_number = 121;\n");
   const THvUpdateRun run = RunHvUpdate({"script", path});
   EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
   EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
@@ -45,7 +47,9 @@ TEST_F(HvUpdateScriptTest, ScriptRunsInOneTransactionAndExits0) {
 
 TEST_F(HvUpdateScriptTest, FailingStatementRollsBackAndExits1WithTheErrorOnStandardError) {
   const QString path = FEnv.File("bad.sql");
-  WriteFile(path, "INSERT INTO user_updates (update_number) VALUES (121);\nINSERT INTO user_updates (update_number) VALUES (120);\n");
+  WriteFile(path,
+            "INSERT INTO user_updates (update_number) VALUES (121);\nINSERT INTO user_updates (update_number) VALUES "
+            "(120);\n");
   const THvUpdateRun run = RunHvUpdate({"script", path});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_TRUE(run.Err.contains("violation of PRIMARY or UNIQUE KEY constraint")) << run.Err.toStdString();

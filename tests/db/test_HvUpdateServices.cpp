@@ -7,17 +7,17 @@
 
 #include "database/fb/TFbDatabase.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 
-#include <csignal>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 #include <vector>
 
 namespace {

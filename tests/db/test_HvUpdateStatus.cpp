@@ -48,13 +48,13 @@ TEST_F(HvUpdateStatusTest, PrintsTheWindowsRunLogAndTheSummaryAndExits3WhenPacka
   EXPECT_FALSE(run.Out.join('\n').contains("\033[")) << "no colours when not on a terminal";
 
   const QString summary = run.Out.mid(expected.size()).join('\n');
-  for (const QString& part : {"HV shared folder: " + FEnv.File("common"), "Medical database: " + Db().ConnectionString(),
-                              QString("HV update edition: Basic"), QString("Users connected: 1"),
-                              QString("Last downloaded update package: 120"),
-                              QString("Package available on the server: 122"), QString("Metadata version: 7.9"),
-                              QString("Metadata version on the server: 7.10"),
-                              QString("Message from the server: Two packages are ready."),
-                              QString("Available package 122; Metadata version 7.10\nMetadata update required")})
+  for (const QString& part :
+       {"HV shared folder: " + FEnv.File("common"), "Medical database: " + Db().ConnectionString(),
+        QString("HV update edition: Basic"), QString("Users connected: 1"),
+        QString("Last downloaded update package: 120"), QString("Package available on the server: 122"),
+        QString("Metadata version: 7.9"), QString("Metadata version on the server: 7.10"),
+        QString("Message from the server: Two packages are ready."),
+        QString("Available package 122; Metadata version 7.10\nMetadata update required")})
     EXPECT_TRUE(summary.contains(part)) << part.toStdString() << "\n" << summary.toStdString();
   EXPECT_TRUE(run.Err.contains("Warning: Two packages are ready.")) << run.Err.toStdString();
 }

@@ -4,19 +4,19 @@
 #include "PackageArchives.h"
 #include "ScopedEnv.h"
 #include "SettingsFiles.h"
-#include "TTestProxy.h"
 #include "TTestDatabase.h"
+#include "TTestProxy.h"
 #include "TTestUpdateServer.h"
 #include "TempDir.h"
 
 #include "database/fb/TFbDatabase.h"
 #include "packages/PackageFiles.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -64,7 +64,8 @@ TEST_F(HvUpdateUpdateTest, InstallsWithTheGivenLoginAndExits0) {
   for (const QString& line : run.Out)
     if (!line.startsWith("Downloading file hvpack_")) logLines << line;
   for (int n : {121, 122}) {
-    const QRegularExpression done(QString("^Downloading file hvpack_%1\\.zip: [0-9.]+ (B|kB) in 0:0[0-9], [0-9.]+ (B|kB|MB|GB)/s$").arg(n));
+    const QRegularExpression done(
+        QString("^Downloading file hvpack_%1\\.zip: [0-9.]+ (B|kB) in 0:0[0-9], [0-9.]+ (B|kB|MB|GB)/s$").arg(n));
     EXPECT_EQ(run.Out.filter(done).size(), 1) << n << "\n" << out.toStdString();
   }
   EXPECT_EQ(LastRunLogFile(FEnv.UpdaterDataFolder()), logLines.mid(0, LastRunLogFile(FEnv.UpdaterDataFolder()).size()));
@@ -89,8 +90,9 @@ TEST_F(HvUpdateUpdateTest, TheWholeRunGoesThroughTheProxyOfTheSettings) {
   EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString() << run.Out.join('\n').toStdString();
   EXPECT_EQ(Db().RecordedPackageNumber(), 122);
   const QString out = run.Out.join('\n');
-  EXPECT_TRUE(out.contains("Checking web server \"" + FServer.BaseURL() + "\" for updates through the proxy http://alice@127.0.0.1:" +
-                           QString::number(proxy.Port()) + " (from the setting internet/proxy)"))
+  EXPECT_TRUE(out.contains("Checking web server \"" + FServer.BaseURL() +
+                           "\" for updates through the proxy http://alice@127.0.0.1:" + QString::number(proxy.Port()) +
+                           " (from the setting internet/proxy)"))
       << out.toStdString();
   EXPECT_FALSE(out.contains("s3cret") || run.Err.contains("s3cret"));
 

@@ -13,9 +13,9 @@
 #include "libs/TXMLConfig.h"
 #include "packages/TPackageInstaller.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -81,7 +81,8 @@ protected:
     WriteFile(folder + "_Version.DBU", commands);
     for (auto it = files.begin(); it != files.end(); ++it)
       WriteFile(folder + it.key(), it.value(),
-                it.key().endsWith(".exe") ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner : QFileDevice::Permissions{});
+                it.key().endsWith(".exe") ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          : QFileDevice::Permissions{});
   }
   // A file update: its script file and content files (a name with "/" lies in a subfolder).
   void FileUpdate(const QString& name, const QStringList& contents) {
@@ -132,9 +133,10 @@ TEST_F(InstallPackagesTest, FilesOnlyPackagesNeedNoShutdownNoBackupNoQuestion) {
 
   const QStringList log = FHost.Texts();
   const QString db = FDatabase.DBName();
-  for (const QString& line : {QString("Installing package 121"), QString(" Copy update files"), QString("  Update UPD00121"),
-                              QString("  Script file UPD00121.upd"), QString("  Update content, folder \"UPD00121\""),
-                              " Update " + db + ", set package number 121", " Update " + db + ", set package number 122"})
+  for (const QString& line :
+       {QString("Installing package 121"), QString(" Copy update files"), QString("  Update UPD00121"),
+        QString("  Script file UPD00121.upd"), QString("  Update content, folder \"UPD00121\""),
+        " Update " + db + ", set package number 121", " Update " + db + ", set package number 122"})
     EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.join('\n').toStdString();
   EXPECT_EQ(FHost.StageMax[4], 2 * 2 + 4);
 }
@@ -284,8 +286,9 @@ TEST_F(InstallPackagesTest, FailingPackageNumberStatementIsARedLineAndTheOtherSt
   Installer().UpdatePackageNumber(125);
   EXPECT_EQ(Db().RecordedPackageNumber(), 125);
   ASSERT_EQ(FHost.Lines.size(), 1);
-  EXPECT_TRUE(FHost.Lines[0].Text.startsWith(
-      "Recording the package number failed: update user_updates set installed=1,install_date='NOW' where update_number=125\r"))
+  EXPECT_TRUE(
+      FHost.Lines[0].Text.startsWith("Recording the package number failed: update user_updates set "
+                                     "installed=1,install_date='NOW' where update_number=125\r"))
       << FHost.Lines[0].Text.toStdString();
   EXPECT_TRUE(FHost.Lines[0].Text.contains("USER_UPDATES"));
   EXPECT_EQ(FHost.Lines[0].Color, TLogColor::clRed);

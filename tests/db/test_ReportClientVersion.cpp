@@ -2,17 +2,17 @@
 #include "ScopedEnv.h"
 #include "TScriptedPrompts.h"
 #include "TTestCertificate.h"
-#include "TWindowDatabaseTest.h"
 #include "TTestUpdateServer.h"
+#include "TWindowDatabaseTest.h"
 #include "TempDir.h"
 #include "TfrmMainTestAccess.h"
 
 #include "platform/Exception.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLocale>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -81,9 +81,15 @@ TEST_F(ReportClientVersionTest, RefusalOrFailureIsOneRedLine) {
     QString Line;  // the line's start when it ends with "...", else the whole line
   };
   const TCase cases[] = {
-      {"code 500", [](TTestUpdateServer& s) { s.SetReportAnswer({QString("500"), QString("Account locked")}); },
+      {"code 500",
+       [](TTestUpdateServer& s) {
+         s.SetReportAnswer({QString("500"), QString("Account locked")});
+       },
        "Error updating. Description returned: Account locked"},
-      {"no code", [](TTestUpdateServer& s) { s.SetReportAnswer({std::nullopt, QString("")}); },
+      {"no code",
+       [](TTestUpdateServer& s) {
+         s.SetReportAnswer({std::nullopt, QString("")});
+       },
        "Error updating. Description returned: "},
       {"HTTP 404", [](TTestUpdateServer& s) { s.SetFault("/updateclientversion.aspx", TFault::HttpStatus(404)); },
        "Error updating. Error read XML data from ..."},

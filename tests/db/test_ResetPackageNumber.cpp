@@ -11,10 +11,10 @@
 #include "database/fb/TFbDatabase.h"
 #include "libs/PromptRequests.h"
 
+#include <gtest/gtest.h>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -64,13 +64,16 @@ TEST_F(ResetPackageNumberTest, OkRecordsTheNumberRereadsAndChecksAgain) {
   for (const TCase c : {TCase{110, true}, TCase{125, false}}) {
     SCOPED_TRACE(c.Number);
     const int old = FU->PackageNumber();
-    Db().RunIsql(QString("INSERT INTO user_updates (update_number, installed) VALUES (%1, 0);\nCOMMIT;\n").arg(c.Number));
+    Db().RunIsql(
+        QString("INSERT INTO user_updates (update_number, installed) VALUES (%1, 0);\nCOMMIT;\n").arg(c.Number));
     AnswerNumber(c.Number, mrOk);
     const int checks = Checks();
     EXPECT_EQ(FailureOf([&] { FU->ResetPackageNumber(); }), "");
 
     EXPECT_EQ(Db().RecordedPackageNumber(), c.Number);
-    EXPECT_EQ(Db().QueryValue(QString("SELECT installed FROM user_updates WHERE update_number = %1").arg(c.Number)).AsInteger(), 1);
+    EXPECT_EQ(Db().QueryValue(QString("SELECT installed FROM user_updates WHERE update_number = %1").arg(c.Number))
+                  .AsInteger(),
+              1);
     EXPECT_EQ(FU->PackageNumber(), c.Number) << "re-read from the database";
     EXPECT_EQ(Checks(), checks + 1) << "the update check ran again";
     EXPECT_EQ(FU->AvailablePackageNumber(), 122);

@@ -5,12 +5,12 @@
 #include "TTestDatabase.h"
 #include "TempDir.h"
 #include "database/fb/TFbDatabase.h"
-#include "platform/Exception.h"
 #include "packages/ScriptExecution.h"
+#include "platform/Exception.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -40,7 +40,8 @@ protected:
     return FFolder + name;
   }
   int Updates(int number) {
-    return FCheck.QueryValue(QStringLiteral("SELECT COUNT(*) FROM user_updates WHERE update_number = %1").arg(number)).AsInteger();
+    return FCheck.QueryValue(QStringLiteral("SELECT COUNT(*) FROM user_updates WHERE update_number = %1").arg(number))
+        .AsInteger();
   }
   QString Run(const QString& path) {
     FUpdater.Logged.clear();
@@ -114,17 +115,20 @@ TEST_F(ScriptExecutionTest, CommitInsideTheScriptKeepsEarlierWorkWhenALaterState
   EXPECT_NE(Run(path), "");
   EXPECT_EQ(Updates(121), 1);
   EXPECT_EQ(Updates(122), 0);
-  EXPECT_TRUE(FUpdater.LoggedTexts().contains("Statement: 4; Line: 4\rINSERT INTO user_updates (update_number, installed) VALUES (120, 1)"));
+  EXPECT_TRUE(FUpdater.LoggedTexts().contains(
+      "Statement: 4; Line: 4\rINSERT INTO user_updates (update_number, installed) VALUES (120, 1)"));
 }
 
 TEST_F(ScriptExecutionTest, MissingScriptIsSkippedOnlyWhenTheOptionSaysSo) {
   const QString path = FFolder + "absent.sql";
   Configure(true);
   EXPECT_EQ(Run(path), "");
-  EXPECT_EQ(FUpdater.LoggedTexts(),
-            QStringList({"Loading script " + path,
-                         "File " + path +
-                             " not exists, options set to skip (configuration/other/skipnonexistingscriptcommands=true), skipping"}));
+  EXPECT_EQ(
+      FUpdater.LoggedTexts(),
+      QStringList(
+          {"Loading script " + path,
+           "File " + path +
+               " not exists, options set to skip (configuration/other/skipnonexistingscriptcommands=true), skipping"}));
   EXPECT_EQ(FUpdater.Logged.value(1).Color, TLogColor::clMaroon);
 
   Configure(false);

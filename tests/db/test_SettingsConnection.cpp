@@ -8,10 +8,10 @@
 #include "config/ufrmProperties.h"
 #include "libs/AESCryptographic.h"
 
+#include <gtest/gtest.h>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 namespace {
 

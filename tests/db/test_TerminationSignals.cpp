@@ -9,13 +9,13 @@
 
 #include "database/BackupFiles.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -46,7 +46,8 @@ protected:
   }
   // Starts Program, waits for the log line Ready, sends Signal; returns the exit code (-1
   // when it did not end normally within the time) and the time it took to end.
-  std::pair<int, qint64> RunAndSignal(const QString& program, const QStringList& args, const QString& ready, int signal) {
+  std::pair<int, qint64> RunAndSignal(const QString& program, const QStringList& args, const QString& ready,
+                                      int signal) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");

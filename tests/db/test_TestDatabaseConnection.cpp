@@ -1,9 +1,9 @@
 // The quick connection test of the startup sequence against the real server.
+#include <gtest/gtest.h>
 #include "TTestDatabase.h"
 #include "database/TTestConnectionException.h"
 #include "database/TestConnection.h"
 #include "platform/Exception.h"
-#include <gtest/gtest.h>
 
 class TestDatabaseConnectionTest : public TDatabaseTest {};
 
@@ -11,7 +11,8 @@ TEST_F(TestDatabaseConnectionTest, RightCredentialsAttachAndDetach) {
   EXPECT_NO_THROW(TestDatabaseConnection(Db().UserName(), Db().Password(), Db().ConnectionString(),
                                          QStringLiteral("libfbclient.so.2"), QString()));
   // No library named: "gds32.dll", which stands for the platform's client library.
-  EXPECT_NO_THROW(TestDatabaseConnection(Db().UserName(), Db().Password(), Db().ConnectionString(), QString(), QString()));
+  EXPECT_NO_THROW(
+      TestDatabaseConnection(Db().UserName(), Db().Password(), Db().ConnectionString(), QString(), QString()));
 }
 
 TEST_F(TestDatabaseConnectionTest, AttachFailuresCarryMessageAndCode) {
@@ -23,7 +24,8 @@ TEST_F(TestDatabaseConnectionTest, AttachFailuresCarryMessageAndCode) {
   };
   const TCase cases[] = {
       {"wrong password", QStringLiteral("wrong"), Db().ConnectionString(), 335544472,
-       QStringLiteral("Your user name and password are not defined. Ask your database administrator to set up a Firebird login.")},
+       QStringLiteral(
+           "Your user name and password are not defined. Ask your database administrator to set up a Firebird login.")},
       {"empty password", QString(), Db().ConnectionString(), 335544472,
        QStringLiteral("Your user name and password are not defined")},
       {"missing file", Db().Password(), Db().ConnectionString() + QStringLiteral(".missing"), 335544344,

@@ -13,16 +13,16 @@
 #include "libs/PromptRequests.h"
 #include "packages/PackageFiles.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSysInfo>
-#include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/stat.h>
+#include <csignal>
 
 using PackageArchives::ReadFile;
 using PackageArchives::WriteFile;
@@ -152,8 +152,8 @@ protected:
   int FUsers = 1;
 };
 
-const QStringList kAllFiles = {"UPD00121.upd", "UPD00121/report.rpt", "UPD00122.upd", "UPD00122/help.txt",
-                               "UPD00123.upd", "UPD00123/help.txt"};
+const QStringList kAllFiles = {"UPD00121.upd",      "UPD00121/report.rpt", "UPD00122.upd",
+                               "UPD00122/help.txt", "UPD00123.upd",        "UPD00123/help.txt"};
 
 TEST_F(UpdateRunTest, UnattendedRunInstallsEveryPackageAndReportsTheNewVersion) {
   Login();
@@ -162,7 +162,9 @@ TEST_F(UpdateRunTest, UnattendedRunInstallsEveryPackageAndReportsTheNewVersion) 
 
   EXPECT_EQ(Db().RecordedPackageNumber(), 123);
   EXPECT_EQ(MetadataVersion(), "7.10");
-  EXPECT_EQ(Db().QueryValue("SELECT COUNT(*) FROM rdb$relation_fields WHERE rdb$field_name = 'PRACTICE_NOTE'").AsInteger(), 1);
+  EXPECT_EQ(
+      Db().QueryValue("SELECT COUNT(*) FROM rdb$relation_fields WHERE rdb$field_name = 'PRACTICE_NOTE'").AsInteger(),
+      1);
   EXPECT_EQ(ShutdownMode(), 0) << "online again";
   EXPECT_EQ(UpdatesFiles(), kAllFiles);
   EXPECT_EQ(ReadFile(FUpdates + "UPD00121/report.rpt"), "report 121");
@@ -186,7 +188,10 @@ TEST_F(UpdateRunTest, UnattendedRunInstallsEveryPackageAndReportsTheNewVersion) 
 TEST_F(UpdateRunTest, AttendedRunWarnsThenAsksAboutTheBackupAndTheCycle) {
   FU->Scripted().Answer(mrOk, kWarning);
   Login();
-  FU->Scripted().Answer(mrYes, "ready to backup").Answer(mrYes, "backup and restore database").Answer(mrOk, "All updates installed");
+  FU->Scripted()
+      .Answer(mrYes, "ready to backup")
+      .Answer(mrYes, "backup and restore database")
+      .Answer(mrOk, "All updates installed");
   EXPECT_EQ(Run(false), "");
 
   ASSERT_GE(Boxes().size(), 1);
@@ -239,9 +244,10 @@ TEST_F(UpdateRunTest, ReadOnlyUpdatesFolderStopsBeforeTheLogin) {
   } else {
     ASSERT_EQ(::chmod(FUpdates.toLocal8Bit().constData(), 0555), 0);
   }
-  const QString message = "Path to install updates \"" + FUpdates +
-                          "\" is read-only or not accessible. Please verify the path and permissions to create files on "
-                          "the drive";
+  const QString message =
+      "Path to install updates \"" + FUpdates +
+      "\" is read-only or not accessible. Please verify the path and permissions to create files on "
+      "the drive";
   EXPECT_EQ(Run(true), message);
   if (::geteuid() != 0) ::chmod(FUpdates.toLocal8Bit().constData(), 0755);
 
@@ -387,7 +393,9 @@ TEST_F(UpdateRunTest, NothingAvailableDoesNothingAtAll) {
 
 // A lock file as another Updater leaves it: its host and process, started at 08:15.
 void WriteLock(const QString& path, const QString& host, qint64 pid, qint64 ageSecs) {
-  WriteFile(path, QStringLiteral("host=%1\npid=%2\nuser=reception\nstarted=2026-03-02T08:15:00Z\n").arg(host).arg(pid).toUtf8());
+  WriteFile(
+      path,
+      QStringLiteral("host=%1\npid=%2\nuser=reception\nstarted=2026-03-02T08:15:00Z\n").arg(host).arg(pid).toUtf8());
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSecs), QFileDevice::FileModificationTime));
@@ -404,10 +412,13 @@ TEST_F(UpdateRunTest, LockOfAnotherLiveRunStopsBeforeTheLoginAndStays) {
   const QString error = Run(true);
   other.kill();
   other.waitForFinished();
-  const QString since = QDateTime(QDate(2026, 3, 2), QTime(8, 15), Qt::UTC).toLocalTime().toString("yyyy-MM-dd HH:mm:ss");
+  const QString since =
+      QDateTime(QDate(2026, 3, 2), QTime(8, 15), Qt::UTC).toLocalTime().toString("yyyy-MM-dd HH:mm:ss");
   EXPECT_EQ(error, "Another update of this installation is running on " + QSysInfo::machineHostName() +
-                       " by reception since " + since + ". Wait until it has finished; if that run has ended without "
-                       "cleaning up, delete the file \"" + lock + "\".");
+                       " by reception since " + since +
+                       ". Wait until it has finished; if that run has ended without "
+                       "cleaning up, delete the file \"" +
+                       lock + "\".");
   EXPECT_EQ(FU->Logged.last().Color, TLogColor::clRed);
   EXPECT_TRUE(FU->Scripted().Records().isEmpty()) << "no login dialog";
   EXPECT_TRUE(FServer.Requests().isEmpty());
@@ -438,8 +449,8 @@ TEST_F(UpdateRunTest, StaleLocksAreTakenOverWithARedLineAndRemovedAfterTheRun) {
     Login(mrCancel);
     EXPECT_EQ(Run(true), "Authentication error") << c.Name;
     const QStringList logged = Logged();
-    const int line = logged.indexOf(QRegularExpression("Taking over the lock of an ended update run on " + c.Host +
-                                                       " by reception since .*"));
+    const int line = logged.indexOf(
+        QRegularExpression("Taking over the lock of an ended update run on " + c.Host + " by reception since .*"));
     ASSERT_GE(line, 0) << c.Name << "\n" << logged.join('\n').toStdString();
     EXPECT_EQ(FU->Logged[line].Color, TLogColor::clRed);
     EXPECT_FALSE(QFileInfo::exists(lock)) << c.Name;

@@ -10,10 +10,10 @@
 #include "database/fb/TFbDatabase.h"
 #include "platform/Exception.h"
 
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -57,9 +57,7 @@ TEST_F(WindowSilentDatabaseTest, IdleCountKeepsTheWindowAnsweringAndReportsOnce)
   QElapsedTimer sinceLast;
   sinceLast.start();
   QTimer probe;
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    longestGap = std::max(longestGap, sinceLast.restart());
-  });
+  QObject::connect(&probe, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceLast.restart()); });
   probe.start(20);
   ASSERT_TRUE(WaitUntil([&] { return users->text() == "count failed"; }, 3000 + 10000));
   w.IdleTick();  // a retry, as the slower timer would run it

@@ -12,12 +12,12 @@
 #include "database/fb/TFbService.h"
 #include "packages/PackageFiles.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace {
 

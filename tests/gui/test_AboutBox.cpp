@@ -7,11 +7,11 @@
 #include "libs/TVersionInfo.h"
 #include "libs/ufrmAbout.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,8 +29,8 @@ TEST(AboutBox, AboutOpensTheBoxWithTheProgramsAndTheSystemsFacts) {
     for (QWidget* top : QApplication::topLevelWidgets())
       if (auto* form = qobject_cast<TAboutForm*>(top); form && form->isVisible()) {
         poll.stop();
-        for (const char* name : {"ProductName", "Version", "Copyright", "Comment1", "Comment2", "lLanguage",
-                                 "OSVersion", "Memory"})
+        for (const char* name :
+             {"ProductName", "Version", "Copyright", "Comment1", "Comment2", "lLanguage", "OSVersion", "Memory"})
           shown[name] = Text(form, name);
         shown["caption"] = form->windowTitle();
         defaultOk = form->findChild<QPushButton*>("BtnOk")->isDefault();

@@ -5,22 +5,22 @@
 #include "TestFiles.h"
 #include "TfrmMainTestAccess.h"
 
+#include "ScopedEnv.h"
 #include "config/DataFolders.h"
-#include "libs/TXMLConfig.h"
 #include "libs/TFormSettingsGui.h"
 #include "libs/TPropInfoList.h"
 #include "libs/TPropertyConvert.h"
 #include "libs/TRegistryStorage.h"
+#include "libs/TXMLConfig.h"
 #include "libs/TXMLStorage.h"
 #include "libs/XorHex.h"
 #include "platform/ShellFolders.h"
-#include "ScopedEnv.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QScreen>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST(XorHex, RoundTripsAndReadsDamagedTextAsTheRulesSay) {
     QByteArray Key, Text, Hex;
   } cases[] = {
       {"", "Ab", "4162"},
-      {"k", "Ab", "2a09"},            // 'A'^'k', 'b'^'k'
+      {"k", "Ab", "2a09"},  // 'A'^'k', 'b'^'k'
       {"key", "secret\x01\xff", "18001a19000d6a9a"},
       {"x", QByteArray("\0", 1), "78"},
   };
@@ -90,8 +90,8 @@ TEST(XorHex, RoundTripsAndReadsDamagedTextAsTheRulesSay) {
     EXPECT_EQ(XorHexEncode(c.Key, c.Text), c.Hex);
     EXPECT_EQ(XorHexDecode(c.Key, c.Hex), c.Text);
   }
-  EXPECT_EQ(XorHexDecode("", "41424"), "AB");      // a trailing odd digit is ignored
-  EXPECT_EQ(XorHexDecode("", "41zz42"), "A B");    // a pair that is no hex is a blank
+  EXPECT_EQ(XorHexDecode("", "41424"), "AB");    // a trailing odd digit is ignored
+  EXPECT_EQ(XorHexDecode("", "41zz42"), "A B");  // a pair that is no hex is a blank
   EXPECT_EQ(XorHexDecode("k", "zz"), QByteArray(1, char(32 ^ 'k')));
   EXPECT_EQ(XorHexDecode("", "4A4a"), "JJ");
 }
@@ -167,11 +167,11 @@ TEST_F(FormSettingsTest, TextsThatDoNotFitLeaveOrResetAsTheRulesSay) {
   sample.Colours = TSample::a;
   TRegistryStorage store(fsrCurrentUser, true, "R", "Dravon Software/Test");
   TPropertyConvert::LoadObjectProps(&sample, QString(), "R", store);
-  EXPECT_EQ(sample.Number, 0);                           // not a number: 0
-  EXPECT_TRUE(sample.Flag);                              // no such name: unchanged
-  EXPECT_EQ(sample.Colour, TSample::green);              // names without regard to case
-  EXPECT_EQ(sample.Colours, TSample::b | TSample::c);    // unknown members skipped, set replaced
-  EXPECT_TRUE(sample.Lines.isEmpty());                   // nothing stored: unchanged
+  EXPECT_EQ(sample.Number, 0);                         // not a number: 0
+  EXPECT_TRUE(sample.Flag);                            // no such name: unchanged
+  EXPECT_EQ(sample.Colour, TSample::green);            // names without regard to case
+  EXPECT_EQ(sample.Colours, TSample::b | TSample::c);  // unknown members skipped, set replaced
+  EXPECT_TRUE(sample.Lines.isEmpty());                 // nothing stored: unchanged
 }
 
 TEST_F(FormSettingsTest, RegistryStoreKeepsKeysUnderItsPathAndErasesWithSubKeys) {
@@ -185,7 +185,8 @@ TEST_F(FormSettingsTest, RegistryStoreKeepsKeysUnderItsPathAndErasesWithSubKeys)
     store.WriteString("Other", "Kept", "", "yes");
   }
   const QString text = QString::fromLatin1(ReadFile(file));
-  EXPECT_TRUE(text.contains("[Dravon Software\\Halvera\\Web Update\\AutoSettings]\r\nStorageVersion=3")) << text.toStdString();
+  EXPECT_TRUE(text.contains("[Dravon Software\\Halvera\\Web Update\\AutoSettings]\r\nStorageVersion=3"))
+      << text.toStdString();
   {
     TRegistryStorage store(fsrCurrentUser, true, "AutoSettings", "Dravon Software\\Halvera\\Web Update");
     EXPECT_EQ(store.ReadInteger("AutoSettings", "StorageVersion", "", 0), 3);
@@ -227,9 +228,11 @@ TEST_F(FormSettingsTest, TheWindowsPlaceAndTheVerboseTickSurviveARestart) {
   EXPECT_EQ(xml.ReadString("AutoSettings", "StorageVersion", ""), "0");
   EXPECT_EQ(xml.ReadString("AutoSettings/Properties/TfrmMain.actShowBackRest", "Checked", ""), "True");
   const QSize screenSize = QGuiApplication::primaryScreen()->geometry().size();
-  EXPECT_EQ(xml.ReadString("AutoSettings", QString("NormPos_%1x%2").arg(screenSize.width()).arg(screenSize.height()), ""),
-            xml.ReadString("AutoSettings", "NormPos", "?"));
-  EXPECT_TRUE(xml.ReadString("AutoSettings", "NormPos", "").startsWith(QString("%1,%2,").arg(placed.x()).arg(placed.y())));
+  EXPECT_EQ(
+      xml.ReadString("AutoSettings", QString("NormPos_%1x%2").arg(screenSize.width()).arg(screenSize.height()), ""),
+      xml.ReadString("AutoSettings", "NormPos", "?"));
+  EXPECT_TRUE(
+      xml.ReadString("AutoSettings", "NormPos", "").startsWith(QString("%1,%2,").arg(placed.x()).arg(placed.y())));
 
   TfrmMainTestAccess again;
   again.QuietSteps();
@@ -247,7 +250,8 @@ TEST_F(FormSettingsTest, AStoredPlaceTheWindowCannotUseIsIgnored) {
     QString NormPos;
     int Version, Dpi;
   } cases[] = {
-      {"outside every screen", QString("%1,%2,%3,%4").arg(screen.right() + 500).arg(10).arg(screen.right() + 1100).arg(600), 0, 96},
+      {"outside every screen",
+       QString("%1,%2,%3,%4").arg(screen.right() + 500).arg(10).arg(screen.right() + 1100).arg(600), 0, 96},
       {"left not below right", "300,100,300,700", 0, 96},
       {"other resolution", "40,40,640,650", 0, 120},
       {"older storage version", "40,40,640,650", -1, 96},

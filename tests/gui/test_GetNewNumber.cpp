@@ -3,6 +3,7 @@
 #include "libs/PromptRequests.h"
 #include "packages/ufrmGetNewNumber.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,7 +11,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -35,8 +35,9 @@ TEST(GetNewNumber, LooksAsTheWarningSays) {
   EXPECT_EQ(dialog.windowTitle(), "Updating package number");
   EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::Tool));
   auto* caption = dialog.findChild<QLabel*>("lCaption");
-  EXPECT_EQ(caption->text(),
-            "Do not change this value unless instructed to do so. This can damage existing installation and/or database.");
+  EXPECT_EQ(
+      caption->text(),
+      "Do not change this value unless instructed to do so. This can damage existing installation and/or database.");
   EXPECT_TRUE(caption->font().bold());
   EXPECT_TRUE(caption->wordWrap());
   EXPECT_EQ(dialog.findChild<QLabel*>("iWarn")->pixmap().size(), QSize(48, 48));

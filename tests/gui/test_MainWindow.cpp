@@ -4,10 +4,11 @@
 #include "TfrmMainTestAccess.h"
 
 #include "config/DataFolders.h"
-#include "platform/Exception.h"
 #include "libs/PromptRequests.h"
+#include "platform/Exception.h"
 #include "web/TNewVersionException.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -34,10 +34,10 @@ protected:
 };
 
 // The actions in the order of the expectation strings below.
-const char* const kActions[] = {"actCheck",    "actUpdate",       "actAttendedRun", "actBackup",
-                                "actRestore",  "actBackupRestore", "actOnline",      "actShutdown",
-                                "actResetPackage", "actClearCache", "actProperties", "actExit",
-                                "actAbout",    "HelpContents",    "actShowDetails", "actShowBackRest"};
+const char* const kActions[] = {"actCheck",        "actUpdate",        "actAttendedRun", "actBackup",
+                                "actRestore",      "actBackupRestore", "actOnline",      "actShutdown",
+                                "actResetPackage", "actClearCache",    "actProperties",  "actExit",
+                                "actAbout",        "HelpContents",     "actShowDetails", "actShowBackRest"};
 
 QString EnabledStates(TfrmMainTestAccess& w) {
   QString s;
@@ -532,11 +532,13 @@ TEST_F(MainWindowTest, HelpTopicFollowsTheActiveWindow) {
 QStringList MenuLines(QMenu* menu) {
   QStringList entries, lines;
   for (QAction* a : menu->actions()) {
-    if (a->isSeparator()) entries << "-";
+    if (a->isSeparator())
+      entries << "-";
     else if (a->menu()) {
       entries << a->menu()->title().remove('&') + " >";
       lines << MenuLines(a->menu());
-    } else entries << a->text();
+    } else
+      entries << a->text();
   }
   lines.prepend(menu->title().remove('&') + ": " + entries.join(" | "));
   return lines;

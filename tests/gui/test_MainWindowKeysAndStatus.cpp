@@ -8,6 +8,7 @@
 #include "platform/Exception.h"
 #include "platform/TTerminationSignals.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -15,7 +16,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <csignal>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -39,8 +39,10 @@ void StartWithPackages(TfrmMainTestAccess& w) {
 }
 
 void PressKey(QWidget* target, Qt::Key key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"));
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"));
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier,
+                  key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"));
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier,
+                    key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"));
   QApplication::sendEvent(target, &press);
   QApplication::sendEvent(target, &release);
 }
@@ -49,14 +51,19 @@ TEST_F(MainWindowKeysTest, AFocusedButtonTakesEnterAndSpaceOnlyEnterElsewherePre
   struct TCase {
     const char* Focused;  // object name; "" for the window itself
     Qt::Key Key;
-    const char* Ran;      // what ran: an action name, "details", or "" for nothing
+    const char* Ran;  // what ran: an action name, "details", or "" for nothing
   };
   const TCase cases[] = {
-      {"btnCheck", Qt::Key_Return, "actCheck"},   {"btnCheck", Qt::Key_Enter, "actCheck"},
-      {"btnCheck", Qt::Key_Space, "actCheck"},    {"btnExit", Qt::Key_Return, "actExit"},
-      {"btnSettings", Qt::Key_Return, "actProperties"}, {"Button1", Qt::Key_Return, "details"},
-      {"btnStart", Qt::Key_Return, "actUpdate"},  {"btnStart", Qt::Key_Space, "actUpdate"},
-      {"", Qt::Key_Return, "actUpdate"},          {"", Qt::Key_Enter, "actUpdate"},
+      {"btnCheck", Qt::Key_Return, "actCheck"},
+      {"btnCheck", Qt::Key_Enter, "actCheck"},
+      {"btnCheck", Qt::Key_Space, "actCheck"},
+      {"btnExit", Qt::Key_Return, "actExit"},
+      {"btnSettings", Qt::Key_Return, "actProperties"},
+      {"Button1", Qt::Key_Return, "details"},
+      {"btnStart", Qt::Key_Return, "actUpdate"},
+      {"btnStart", Qt::Key_Space, "actUpdate"},
+      {"", Qt::Key_Return, "actUpdate"},
+      {"", Qt::Key_Enter, "actUpdate"},
       {"eLogText", Qt::Key_Return, ""},
   };
   for (const TCase& c : cases) {
@@ -99,14 +106,16 @@ TEST_F(MainWindowKeysTest, ShownCentredAtItsOwnHeightWithOnlyTheSystemMenu) {
   const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
   // The window's position with its own size (a window manager adds its frame around it).
   const QPoint shown = QRect(w.pos(), w.size()).center();
-  EXPECT_LE((shown - centre).manhattanLength(), 1) << shown.x() << "," << shown.y() << " / " << centre.x() << "," << centre.y();
+  EXPECT_LE((shown - centre).manhattanLength(), 1)
+      << shown.x() << "," << shown.y() << " / " << centre.x() << "," << centre.y();
 }
 
 TEST_F(MainWindowKeysTest, LogPaneFollowsNewLinesFromTheirTimeStamps) {
   TfrmMainTestAccess w;
   w.Script();
   w.QuietSteps();
-  const QString longError = "Error read XML data from https://updates.example/" + QString(300, 'x') + ". Error reported: refused";
+  const QString longError =
+      "Error read XML data from https://updates.example/" + QString(300, 'x') + ". Error reported: refused";
   w.U().OnCheckForUpdates = [&] { throw Exception(longError); };
   w.show();
   EXPECT_THROW(w.RunStartup(), Exception);
@@ -136,7 +145,8 @@ TEST_F(MainWindowKeysTest, TheUpdateLineShowsWhereTheCheckStands) {
   const TCase cases[] = {
       {"failed", true, 0, "Checking for updates\u2026", "Update check failed; see the log", true},
       {"nothing offered", false, 5, "Checking for updates\u2026", "No update is available.", false},
-      {"packages offered", false, 7, "Checking for updates\u2026", "Available package 7; Metadata version 7.10 ", false},
+      {"packages offered", false, 7, "Checking for updates\u2026", "Available package 7; Metadata version 7.10 ",
+       false},
   };
   for (const TCase& c : cases) {
     for (bool startup : {true, false}) {
@@ -171,7 +181,8 @@ TEST_F(MainWindowKeysTest, TheUpdateLineShowsWhereTheCheckStands) {
       EXPECT_EQ(w.ProgressDetail(), c.After);
       EXPECT_EQ(TextColor(w.Find<QLabel>("lProgressDetail")) == kRed, c.RedAfter);
       if (c.Fails) {
-        EXPECT_TRUE(w.PaneLines().last().endsWith(" Error: Error read XML data from https://updates.example/hvrelease.aspx"));
+        EXPECT_TRUE(
+            w.PaneLines().last().endsWith(" Error: Error read XML data from https://updates.example/hvrelease.aspx"));
         EXPECT_EQ(w.PaneLineColor(w.PaneLines().size() - 1), kRed);
       }
       EXPECT_EQ(script.Pending(), 0u);
@@ -183,7 +194,9 @@ TEST_F(MainWindowKeysTest, AStartThatFailedBeforeTheCheckClaimsNoResult) {
   TfrmMainTestAccess w;
   w.Script();
   w.QuietSteps();
-  w.U().OnProbeDatabase = [] { throw Exception("connection rejected by remote interface (while connecting to db:/x.fdb)"); };
+  w.U().OnProbeDatabase = [] {
+    throw Exception("connection rejected by remote interface (while connecting to db:/x.fdb)");
+  };
   EXPECT_THROW(w.RunStartup(), Exception);
   EXPECT_EQ(w.ProgressDetail(), "");
 }

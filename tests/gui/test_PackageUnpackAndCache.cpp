@@ -66,8 +66,9 @@ TEST_F(PackageWindowTest, UnpackPackagesBuildsThePackageListInOrderAndSkipsEmpty
   // Both packages share the one unpack folder.
   EXPECT_EQ(ReadFile(unpack + "/updFiles/FU000145/app.bin"), "app");
   EXPECT_EQ(ReadFile(unpack + "/updFiles/FU000147.upd"), "u7");
-  for (const char* text : {"Unpacking package 145", "Unpacking package 146", "Unpacking package 147",
-                           "Extracting file updDB/DB0000145/_Version.DBU (11 bytes)", "Extracting file updDB/ (0 bytes)"})
+  for (const char* text :
+       {"Unpacking package 145", "Unpacking package 146", "Unpacking package 147",
+        "Extracting file updDB/DB0000145/_Version.DBU (11 bytes)", "Extracting file updDB/ (0 bytes)"})
     EXPECT_EQ(LinesEndingWith(text).size(), 1) << text;
   EXPECT_EQ(FWindow.CurrentStage(), 3);
   EXPECT_EQ(FWindow.Bar(3)->maximum(), 3);
@@ -153,8 +154,8 @@ TEST_F(PackageWindowTest, ClearCacheThatCannotFinishSaysSoInsteadOfReportingSucc
     FWindow.U().ClearCache();
     ADD_FAILURE() << "an incomplete delete was reported as done";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(),
-              "The folder \"" + CacheFolder() + "\" could not be deleted completely; some of its files are still there.");
+    EXPECT_EQ(e.Message(), "The folder \"" + CacheFolder() +
+                               "\" could not be deleted completely; some of its files are still there.");
   }
   EXPECT_EQ(script.Records().size(), 1);  // no information box
   EXPECT_TRUE(LinesEndingWith("Folder \"Downloaded Packages\" deleted").isEmpty());

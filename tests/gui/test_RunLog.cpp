@@ -4,6 +4,7 @@
 
 #include "config/DataFolders.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QThread>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -51,8 +51,8 @@ TEST_F(RunLogTest, HeaderIsTheFirstLineOnScreenAndInTheFile) {
   TfrmMainTestAccess w;
   w.U().StartLog();
   w.U().WriteLog("Found valid Halvera folder \"/srv/hv\"", TLogColor::clGreen);
-  const QString header = QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat) +
-                         ": Halvera Web Update (ver. 7.70)";
+  const QString header =
+      QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat) + ": Halvera Web Update (ver. 7.70)";
   const QStringList pane = w.PaneLines();
   const QStringList file = FileLines(w);
   ASSERT_EQ(pane.size(), 2);
@@ -64,7 +64,8 @@ TEST_F(RunLogTest, HeaderIsTheFirstLineOnScreenAndInTheFile) {
   const QString text = "Found valid Halvera folder \"/srv/hv\"";
   ASSERT_TRUE(file[1].endsWith(" " + text));
   const QString time = file[1].left(file[1].size() - text.size() - 1);
-  EXPECT_TRUE(QTime::fromString(time, QLocale::system().timeFormat(QLocale::ShortFormat)).isValid()) << time.toStdString();
+  EXPECT_TRUE(QTime::fromString(time, QLocale::system().timeFormat(QLocale::ShortFormat)).isValid())
+      << time.toStdString();
   EXPECT_TRUE(pane[1].endsWith(" " + text));
 }
 
@@ -72,8 +73,8 @@ TEST_F(RunLogTest, LinesCarryTheirColourAndFileOnlyLinesStayOffScreen) {
   TfrmMainTestAccess w;
   w.U().StartLog();
   const std::pair<TLogColor, QColor> colours[] = {
-      {TLogColor::clBlack, QColor(0, 0, 0)},      {TLogColor::clRed, QColor(255, 0, 0)},
-      {TLogColor::clGreen, QColor(0, 128, 0)},    {TLogColor::clBlue, QColor(0, 0, 255)},
+      {TLogColor::clBlack, QColor(0, 0, 0)},    {TLogColor::clRed, QColor(255, 0, 0)},
+      {TLogColor::clGreen, QColor(0, 128, 0)},  {TLogColor::clBlue, QColor(0, 0, 255)},
       {TLogColor::clMaroon, QColor(128, 0, 0)},
   };
   for (const auto& [color, rgb] : colours) w.U().WriteLog("line", color);

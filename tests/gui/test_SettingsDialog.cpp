@@ -12,6 +12,7 @@
 #include "config/ufrmProperties.h"
 #include "libs/AESCryptographic.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -60,7 +60,8 @@ TEST_F(SettingsDialogTest, ShowsTheStoredSettingsWithItsTextsAndHiddenRows) {
   EXPECT_EQ(Edit(form, "eProxy")->text(), "");
   EXPECT_EQ(Edit(form, "eProxy")->placeholderText(), "from the environment (https_proxy), or none");
   EXPECT_EQ(Edit(form, "eProxyPassword")->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(form.findChild<QLabel*>("lInfo")->text(), "medical.fdb (Dialect 3, charset NONE); Library: libfbclient.so.2");
+  EXPECT_EQ(form.findChild<QLabel*>("lInfo")->text(),
+            "medical.fdb (Dialect 3, charset NONE); Library: libfbclient.so.2");
   // The Firebird folder and GBAK switch are carried through but not shown; the common
   // folder only when the opener asks for it.
   EXPECT_FALSE(Edit(form, "eFBPath")->isVisibleTo(&form));

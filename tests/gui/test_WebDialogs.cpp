@@ -5,19 +5,19 @@
 #include "web/ufrmLogin.h"
 #include "web/ufrmNewVersion.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QEvent>
-#include <QGroupBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 // Stands in for the desktop's browser.
 class TUrlCatcher : public QObject {

@@ -1,9 +1,9 @@
 #include "FirebirdGuard.h"
 
-#include <QDir>
-#include <QFile>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
 
 namespace {
 constexpr const char* kClientLibrary = "libfbclient.so.2";

@@ -1,12 +1,12 @@
 #include "HvUpdateProcess.h"
 #include "FirebirdGuard.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <gtest/gtest.h>
 
 THvUpdateRun RunHvUpdate(const QStringList& args) { return RunHvUpdate(args, QByteArray()); }
 

@@ -1,7 +1,7 @@
 #include "OpenSslTool.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
+#include <QProcess>
 
 QByteArray RunOpenSsl(const QStringList& arguments, const QByteArray& input) {
   QProcess process;
@@ -14,8 +14,8 @@ QByteArray RunOpenSsl(const QStringList& arguments, const QByteArray& input) {
   process.closeWriteChannel();
   process.waitForFinished(30000);
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    ADD_FAILURE() << "openssl " << arguments.join(' ').toStdString() << " failed: "
-                  << process.readAllStandardError().toStdString();
+    ADD_FAILURE() << "openssl " << arguments.join(' ').toStdString()
+                  << " failed: " << process.readAllStandardError().toStdString();
     return QByteArray();
   }
   return process.readAllStandardOutput();

@@ -61,7 +61,9 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
 }
 
 QList<qint64> LocalHeaderOffsets(const QString& archive) {
-  const QByteArray out = RunTool("python3", {"-c", "import sys, zipfile\nfor i in zipfile.ZipFile(sys.argv[1]).infolist(): print(i.header_offset)", archive});
+  const QByteArray out = RunTool(
+      "python3",
+      {"-c", "import sys, zipfile\nfor i in zipfile.ZipFile(sys.argv[1]).infolist(): print(i.header_offset)", archive});
   QList<qint64> offsets;
   for (const QByteArray& line : out.split('\n'))
     if (!line.isEmpty()) offsets << line.toLongLong();

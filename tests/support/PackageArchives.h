@@ -19,7 +19,7 @@ using ::WriteFile;
 // Runs Program in Folder with Input on its standard input; fails the test unless it exits with
 // 0. Returns its standard output.
 QByteArray RunTool(const QString& program, const QStringList& args, const QString& folder = QString(),
-               const QByteArray& input = QByteArray());
+                   const QByteArray& input = QByteArray());
 
 // Runs "zip -q Archive Names..." in Folder (names in the order given; a name ending in "/"
 // adds a folder entry). Extra options (such as "-0") come before the archive name.

@@ -7,10 +7,16 @@ class TScopedEnv {
 public:
   TScopedEnv(const char* name, const QByteArray& value)
       : FName(name), FOld(qgetenv(name)), FHad(qEnvironmentVariableIsSet(name)) {
-    if (value.isNull()) qunsetenv(name); else qputenv(name, value);
+    if (value.isNull())
+      qunsetenv(name);
+    else
+      qputenv(name, value);
   }
   ~TScopedEnv() {
-    if (FHad) qputenv(FName, FOld); else qunsetenv(FName);
+    if (FHad)
+      qputenv(FName, FOld);
+    else
+      qunsetenv(FName);
   }
   TScopedEnv(const TScopedEnv&) = delete;
   TScopedEnv& operator=(const TScopedEnv&) = delete;

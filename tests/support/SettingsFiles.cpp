@@ -4,10 +4,10 @@
 #include "TempDir.h"
 #include "libs/AESCryptographic.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 namespace {
 void Element(QByteArray& out, int depth, const char* name, const QString& value) {

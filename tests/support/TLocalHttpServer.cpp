@@ -51,16 +51,16 @@ void TLocalHttpServer::ServeStalled(const QString& path, const QByteArray& first
   const std::string first = firstPart.toStdString();
   const size_t total = static_cast<size_t>(std::max<qint64>(totalSize, first.size()));
   Handle(path, [this, first, total](const httplib::Request&, httplib::Response& response) {
-    response.set_content_provider(
-        total, "application/octet-stream", [this, first](size_t offset, size_t length, httplib::DataSink& sink) {
-          if (offset == 0 && !first.empty()) return sink.write(first.data(), first.size());
-          std::unique_lock<std::mutex> lock(FLock);
-          FWake.wait(lock, [this] { return FReleased || FStopping; });
-          if (FStopping) return false;  // drop the connection
-          lock.unlock();
-          const std::string rest(length, 'x');
-          return sink.write(rest.data(), rest.size());
-        });
+    response.set_content_provider(total, "application/octet-stream",
+                                  [this, first](size_t offset, size_t length, httplib::DataSink& sink) {
+                                    if (offset == 0 && !first.empty()) return sink.write(first.data(), first.size());
+                                    std::unique_lock<std::mutex> lock(FLock);
+                                    FWake.wait(lock, [this] { return FReleased || FStopping; });
+                                    if (FStopping) return false;  // drop the connection
+                                    lock.unlock();
+                                    const std::string rest(length, 'x');
+                                    return sink.write(rest.data(), rest.size());
+                                  });
   });
 }
 

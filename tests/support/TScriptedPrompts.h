@@ -26,8 +26,11 @@ public:
   // returns the result (mrOk, mrCancel).
   template <class TRequest>
   TScriptedPrompts& AnswerDialog(std::function<int(TRequest&)> handler) {
-    FQueue.push_back(Step{"dialog", mrNone, QString::fromLatin1(TRequest::Name),
-                          [handler](void* request) { return handler(*static_cast<TRequest*>(request)); }, {}});
+    FQueue.push_back(Step{"dialog",
+                          mrNone,
+                          QString::fromLatin1(TRequest::Name),
+                          [handler](void* request) { return handler(*static_cast<TRequest*>(request)); },
+                          {}});
     return *this;
   }
   // The next file or folder chooser returns Path.

@@ -1,4 +1,13 @@
 #include "TTestDatabase.h"
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <cstdlib>
 #include "FirebirdGuard.h"
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbClientLibrary.h"
@@ -6,15 +15,6 @@
 #include "database/fb/TFbStatement.h"
 #include "database/fb/TFbTransaction.h"
 #include "platform/Exception.h"
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <cstdlib>
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // One shell word as firebird.sh or the Debian package write it: 'single' or "double" quoted.
@@ -39,7 +39,9 @@ bool ReadCredentialsFile(const QString& path, TFbTestCredentials& credentials) {
   return !credentials.Password.isEmpty();
 }
 
-QString SqlText(const QString& text) { return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
+QString SqlText(const QString& text) {
+  return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
 
 bool InCI() { return qgetenv("CI") == "true"; }
 }  // namespace
@@ -93,9 +95,10 @@ void TTestDatabase::Create(bool applyFixture) {
   FFilePath = FFolder + QStringLiteral("/medical.fdb");
 
   auto& library = TFbClientLibrary::Load(QString::fromLatin1(LibraryName));
-  const QByteArray sql = QStringLiteral("CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252")
-                             .arg(SqlText(ConnectionString()), SqlText(UserName()), SqlText(Password()))
-                             .toUtf8();
+  const QByteArray sql =
+      QStringLiteral("CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252")
+          .arg(SqlText(ConnectionString()), SqlText(UserName()), SqlText(Password()))
+          .toUtf8();
   ISC_STATUS_ARRAY status = {};
   isc_db_handle db = 0;
   isc_tr_handle tr = 0;
@@ -187,15 +190,17 @@ void TDatabaseTest::SetUp() {
 
 void TTestDatabase::AddPatientNotes(int count) const {
   RunIsql(QStringLiteral(
-      "CREATE TABLE patient_notes (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(60), amount NUMERIC(18,4),"
-      " seen TIMESTAMP, note BLOB SUB_TYPE TEXT);\n"
-      "COMMIT;\n"
-      "SET TERM ^;\n"
-      "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN"
-      " INSERT INTO patient_notes VALUES (:i, 'Patient ' || :i, :i * 1.2345, DATEADD(:i MINUTE TO TIMESTAMP '2026-01-01'),"
-      " IIF(MOD(:i, 1000) = 0, 'Note ' || :i, NULL)); i = i + 1; END END^\n"
-      "SET TERM ;^\n"
-      "COMMIT;\n").arg(count));
+              "CREATE TABLE patient_notes (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(60), amount NUMERIC(18,4),"
+              " seen TIMESTAMP, note BLOB SUB_TYPE TEXT);\n"
+              "COMMIT;\n"
+              "SET TERM ^;\n"
+              "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN"
+              " INSERT INTO patient_notes VALUES (:i, 'Patient ' || :i, :i * 1.2345, DATEADD(:i MINUTE TO TIMESTAMP "
+              "'2026-01-01'),"
+              " IIF(MOD(:i, 1000) = 0, 'Note ' || :i, NULL)); i = i + 1; END END^\n"
+              "SET TERM ;^\n"
+              "COMMIT;\n")
+              .arg(count));
 }
 
 namespace {
@@ -209,7 +214,8 @@ QStringList TableRows(TFbDatabase& db, const QString& table) {
     statement.Execute();
     while (statement.Fetch()) {
       QStringList fields;
-      for (const auto& value : statement.Row()) fields << (value.IsNull() ? QStringLiteral("<null>") : value.AsString());
+      for (const auto& value : statement.Row())
+        fields << (value.IsNull() ? QStringLiteral("<null>") : value.AsString());
       rows << fields.join(QLatin1Char('\t'));
     }
   }
@@ -221,9 +227,12 @@ QStringList TableRows(TFbDatabase& db, const QString& table) {
 
 std::map<QString, QStringList> FbAllRows(TFbDatabase& database) {
   std::map<QString, QStringList> rows;
-  const bool notes = database.QueryValue(QStringLiteral(
-      "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PATIENT_NOTES'")).AsInteger() > 0;
+  const bool notes =
+      database
+          .QueryValue(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PATIENT_NOTES'"))
+          .AsInteger() > 0;
   for (const char* table : {"USER_REGISTERED", "USER_UPDATES", "PATIENT_NOTES"})
-    if (notes || QByteArray(table) != "PATIENT_NOTES") rows[QString::fromLatin1(table)] = TableRows(database, QString::fromLatin1(table));
+    if (notes || QByteArray(table) != "PATIENT_NOTES")
+      rows[QString::fromLatin1(table)] = TableRows(database, QString::fromLatin1(table));
   return rows;
 }

@@ -1,9 +1,9 @@
 #pragma once
 #include "database/fb/TFbValue.h"
 
+#include <gtest/gtest.h>
 #include <QString>
 #include <QStringList>
-#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 
@@ -38,15 +38,17 @@ public:
 
   const QString& UserName() const { return FCredentials.UserName; }
   const QString& Password() const { return FCredentials.Password; }
-  const QString& Folder() const { return FFolder; }        // server-writable folder
-  const QString& FilePath() const { return FFilePath; }    // the .fdb file
+  const QString& Folder() const { return FFolder; }      // server-writable folder
+  const QString& FilePath() const { return FFilePath; }  // the .fdb file
   QString ConnectionString() const { return QStringLiteral("127.0.0.1:") + FFilePath; }
   // Points a database object at this database as SYSDBA through the platform's library.
   void Configure(TFbDatabase& database) const;
   // One value, read over a fresh SYSDBA attachment that ends with the call.
   TFbValue QueryValue(const QString& sql) const;
   // The installed package number the database records.
-  int RecordedPackageNumber() const { return QueryValue(QStringLiteral("SELECT a_2 FROM user_registered")).AsInteger(); }
+  int RecordedPackageNumber() const {
+    return QueryValue(QStringLiteral("SELECT a_2 FROM user_registered")).AsInteger();
+  }
   // Runs a script with isql-fb against this database; raises Exception with its output
   // when a statement fails.
   QString RunIsql(const QString& script) const;

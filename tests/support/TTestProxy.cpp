@@ -64,7 +64,8 @@ TTestProxy::TTestProxy(const QString& folder, const QString& user, const QString
       FProcess.waitForFinished(5000);
     }
   }
-  if (FPort == 0) FProblem = QStringLiteral("tinyproxy did not accept connections: ") + QString::fromUtf8(FProcess.readAll());
+  if (FPort == 0)
+    FProblem = QStringLiteral("tinyproxy did not accept connections: ") + QString::fromUtf8(FProcess.readAll());
 }
 
 TTestProxy::~TTestProxy() {

@@ -13,8 +13,14 @@ TTestEnvironment::TTestEnvironment()
 }
 
 TTestEnvironment::~TTestEnvironment() {
-  if (FHadAppData) qputenv("HV_COMMON_APPDATA", FOldAppData); else qunsetenv("HV_COMMON_APPDATA");
-  if (FHadRegistry) qputenv("HV_REGISTRY_FILE", FOldRegistry); else qunsetenv("HV_REGISTRY_FILE");
+  if (FHadAppData)
+    qputenv("HV_COMMON_APPDATA", FOldAppData);
+  else
+    qunsetenv("HV_COMMON_APPDATA");
+  if (FHadRegistry)
+    qputenv("HV_REGISTRY_FILE", FOldRegistry);
+  else
+    qunsetenv("HV_REGISTRY_FILE");
 }
 
 QString TTestEnvironment::UpdaterDataFolder() const {

@@ -19,7 +19,9 @@ void TfrmMainTestAccess::QuietSteps() {
   OnShowSettingsDialog = [] { return false; };
 }
 
-QProgressBar* TfrmMainTestAccess::Bar(int n) const { return Find<QProgressBar>(QStringLiteral("pb%1").arg(n).toLatin1()); }
+QProgressBar* TfrmMainTestAccess::Bar(int n) const {
+  return Find<QProgressBar>(QStringLiteral("pb%1").arg(n).toLatin1());
+}
 
 QLabel* TfrmMainTestAccess::StageLabelOf(int n) const { return Find<QLabel>(QStringLiteral("ls%1").arg(n).toLatin1()); }
 

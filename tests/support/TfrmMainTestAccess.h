@@ -24,7 +24,10 @@ public:
   // Replaces every startup step and the settings dialog by ones that do nothing.
   void QuietSteps();
 
-  template <class T> T* Find(const char* name) const { return findChild<T*>(QString::fromLatin1(name)); }
+  template <class T>
+  T* Find(const char* name) const {
+    return findChild<T*>(QString::fromLatin1(name));
+  }
   QAction* Action(const char* name) const { return Find<QAction>(name); }
   QProgressBar* Bar(int n) const;
   QLabel* StageLabelOf(int n) const;

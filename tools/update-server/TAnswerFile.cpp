@@ -11,7 +11,7 @@ namespace {
 struct TSection {
   QString Name;
   int Line = 0;
-  QMap<QString, QPair<QString, int>> Values; // key -> (value, line)
+  QMap<QString, QPair<QString, int>> Values;  // key -> (value, line)
 };
 
 class TReader {
@@ -74,7 +74,7 @@ private:
   QString FFileName;
 };
 
-} // namespace
+}  // namespace
 
 void TAnswerFile::Apply(const QString& fileName, TTestUpdateServer& server) {
   TReader reader(fileName);
@@ -85,10 +85,14 @@ void TAnswerFile::Apply(const QString& fileName, TTestUpdateServer& server) {
       reader.CheckKeys(s, {"channel", "checksums", "ranges"});
       if (auto channel = reader.Optional(s, "channel")) server.SetChannel(*channel);
       if (auto checksums = reader.Optional(s, "checksums")) {
-        if (*checksums == "offered") server.SetChecksums(TChecksums::Offered);
-        else if (*checksums == "missing") server.SetChecksums(TChecksums::Missing);
-        else if (*checksums == "wrong") server.SetChecksums(TChecksums::Wrong);
-        else reader.Fail(s.Line, "checksums is one of \"offered\", \"missing\", \"wrong\"");
+        if (*checksums == "offered")
+          server.SetChecksums(TChecksums::Offered);
+        else if (*checksums == "missing")
+          server.SetChecksums(TChecksums::Missing);
+        else if (*checksums == "wrong")
+          server.SetChecksums(TChecksums::Wrong);
+        else
+          reader.Fail(s.Line, "checksums is one of \"offered\", \"missing\", \"wrong\"");
       }
       if (auto ranges = reader.Optional(s, "ranges")) {
         if (*ranges != "yes" && *ranges != "no") reader.Fail(s.Line, "ranges is \"yes\" or \"no\"");
@@ -126,8 +130,10 @@ void TAnswerFile::Apply(const QString& fileName, TTestUpdateServer& server) {
       TFault f;
       if (s.Values.contains("status")) f = TFault::HttpStatus(reader.Number(s, "status", 500));
       if (s.Values.contains("malformed")) f = TFault::Malformed();
-      if (s.Values.contains("stall_after")) f = TFault::Stall(std::size_t(std::max(0, reader.Number(s, "stall_after", 0))));
-      if (s.Values.contains("break_after")) f = TFault::Break(std::size_t(std::max(0, reader.Number(s, "break_after", 0))));
+      if (s.Values.contains("stall_after"))
+        f = TFault::Stall(std::size_t(std::max(0, reader.Number(s, "stall_after", 0))));
+      if (s.Values.contains("break_after"))
+        f = TFault::Break(std::size_t(std::max(0, reader.Number(s, "break_after", 0))));
       f.DelayMs = reader.Number(s, "delay_ms", 0);
       f.Times = reader.Number(s, "times", -1);
       if (auto path = reader.Optional(s, "path"))

@@ -6,15 +6,15 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QLocale>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <algorithm>
-#include <vector>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -79,19 +79,23 @@ bool ParseRange(const QByteArray& header, qint64& first, qint64& last) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 // An answer decided under the lock; its body goes out afterwards without it.
 struct TTestUpdateServer::TAnswer {
   int Status = 200;
   std::string ContentType = XmlType;
   QByteArray Body;
-  QString File; // when set, the body is bytes First .. First + FileSize - 1 of this file
+  QString File;  // when set, the body is bytes First .. First + FileSize - 1 of this file
   qint64 First = 0;
   qint64 FileSize = 0;
   std::vector<std::pair<std::string, std::string>> Headers;
 
-  static TAnswer Xml(const QByteArray& body) { TAnswer a; a.Body = body; return a; }
+  static TAnswer Xml(const QByteArray& body) {
+    TAnswer a;
+    a.Body = body;
+    return a;
+  }
   static TAnswer Error(int status) {
     TAnswer a;
     a.Status = status;
@@ -111,8 +115,8 @@ void TTestUpdateServer::StartTls(const QString& certFile, const QString& keyFile
   const QByteArray cert = QFile::encodeName(certFile), key = QFile::encodeName(keyFile);
   auto server = std::make_unique<httplib::SSLServer>(cert.constData(), key.constData());
   if (!server->is_valid())
-    throw std::runtime_error("Test update server: cannot use the certificate " + cert.toStdString() +
-                             " with the key " + key.toStdString());
+    throw std::runtime_error("Test update server: cannot use the certificate " + cert.toStdString() + " with the key " +
+                             key.toStdString());
   StartServer(std::move(server), port, true);
 }
 
@@ -131,8 +135,8 @@ void TTestUpdateServer::StartServer(std::unique_ptr<httplib::Server> server, int
   server->set_keep_alive_timeout(1);
   server->set_socket_options(ExclusivePortOptions);
 
-  const int bound = port == 0 ? server->bind_to_any_port("127.0.0.1")
-                              : (server->bind_to_port("127.0.0.1", port) ? port : -1);
+  const int bound =
+      port == 0 ? server->bind_to_any_port("127.0.0.1") : (server->bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound <= 0) {
     const std::string reason = port == 0 ? std::string() : BindProblem(port);
     throw std::runtime_error("Test update server: cannot listen on 127.0.0.1:" + std::to_string(port) +
@@ -388,7 +392,7 @@ TTestUpdateServer::TAnswer TTestUpdateServer::PackageAnswer(const QByteArray& re
   if (!info.isFile() || !info.isReadable()) return TAnswer::Error(404);
   TAnswer answer;
   answer.ContentType = info.suffix().compare("zip", Qt::CaseInsensitive) == 0 ? "application/x-zip-compressed"
-                                                                             : "application/octet-stream";
+                                                                              : "application/octet-stream";
   answer.File = info.absoluteFilePath();
   answer.FileSize = info.size();
   const QByteArray etag = ETagOf(answer.File), modified = HttpDate(info.lastModified());
@@ -411,8 +415,8 @@ TTestUpdateServer::TAnswer TTestUpdateServer::PackageAnswer(const QByteArray& re
   answer.Status = 206;
   answer.First = first;
   answer.FileSize = last - first + 1;
-  answer.Headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
-                                                  std::to_string(size));
+  answer.Headers.emplace_back(
+      "Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
   return answer;
 }
 
@@ -479,23 +483,23 @@ void TTestUpdateServer::Send(httplib::Response& res, const TAnswer& answer, cons
 
   // A sized provider sends Content-Length and the bytes as they are (never compressed), so
   // the client sees exactly where the transfer stops.
-  res.set_content_provider(
-      transfer->Size, answer.ContentType,
-      [this, transfer](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-        if (transfer->Break && offset >= transfer->StallAt) return false;  // the connection closes
-        if (transfer->Stall && !transfer->Stalled && offset >= transfer->StallAt) {
-          transfer->Stalled = true;
-          if (!WaitWhileStalled()) return false;
-        }
-        std::size_t n = std::min<std::size_t>(length, 64 * 1024);
-        if ((transfer->Stall && !transfer->Stalled) || transfer->Break) n = std::min(n, transfer->StallAt - offset);
-        QByteArray chunk;
-        if (transfer->File) {
-          if (!transfer->File->seek(transfer->First + qint64(offset))) return false;
-          chunk = transfer->File->read(qint64(n));
-        } else {
-          chunk = transfer->Body.mid(qsizetype(offset), qsizetype(n));
-        }
-        return !chunk.isEmpty() && sink.write(chunk.constData(), std::size_t(chunk.size()));
-      });
+  res.set_content_provider(transfer->Size, answer.ContentType,
+                           [this, transfer](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             if (transfer->Break && offset >= transfer->StallAt) return false;  // the connection closes
+                             if (transfer->Stall && !transfer->Stalled && offset >= transfer->StallAt) {
+                               transfer->Stalled = true;
+                               if (!WaitWhileStalled()) return false;
+                             }
+                             std::size_t n = std::min<std::size_t>(length, 64 * 1024);
+                             if ((transfer->Stall && !transfer->Stalled) || transfer->Break)
+                               n = std::min(n, transfer->StallAt - offset);
+                             QByteArray chunk;
+                             if (transfer->File) {
+                               if (!transfer->File->seek(transfer->First + qint64(offset))) return false;
+                               chunk = transfer->File->read(qint64(n));
+                             } else {
+                               chunk = transfer->Body.mid(qsizetype(offset), qsizetype(n));
+                             }
+                             return !chunk.isEmpty() && sink.write(chunk.constData(), std::size_t(chunk.size()));
+                           });
 }

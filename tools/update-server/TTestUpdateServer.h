@@ -14,7 +14,7 @@ namespace httplib {
 class Server;
 struct Request;
 struct Response;
-} // namespace httplib
+}  // namespace httplib
 
 // A stand-in for the maker's update server on 127.0.0.1, plain HTTP or HTTPS. It answers
 //   GET /<channel>.aspx[?id=N]            the update check of edition N (no id: edition 0)
@@ -49,7 +49,7 @@ public:
 
   // Answers. Edition 0 answers a check without "?id="; an edition without its own answer
   // (or an id that is not a number) gets edition 0's answer.
-  void SetChannel(const QString& channel); // default "hvrelease"
+  void SetChannel(const QString& channel);  // default "hvrelease"
   QString Channel() const;
   void SetCheckAnswer(int edition, const TCheckAnswer& answer);
   // Edition 0's answer offering package Package at metadata version Metadata ("7.010"), with
@@ -115,7 +115,7 @@ private:
   QString FPackageFolder;
   TChecksums FChecksums = TChecksums::Offered;
   bool FRanges = true;
-  QMap<QString, QPair<QString, QByteArray>> FSums; // file -> (version it was computed for, sum)
+  QMap<QString, QPair<QString, QByteArray>> FSums;  // file -> (version it was computed for, sum)
   QMap<QByteArray, TFault> FFaults;
   std::optional<TFault> FGlobalFault;
   QList<TRecordedRequest> FRequests;

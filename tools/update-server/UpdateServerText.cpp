@@ -55,7 +55,7 @@ private:
   QXmlStreamWriter FXml;
 };
 
-} // namespace
+}  // namespace
 
 QByteArray UrlDecode(const QByteArray& text) {
   QByteArray out;
@@ -137,4 +137,4 @@ QByteArray ErrorPage(int status) {
          "</h1></body></html>\n";
 }
 
-} // namespace UpdateServerText
+}  // namespace UpdateServerText

@@ -22,4 +22,4 @@ QByteArray ReportAnswerXml(const TReportAnswer& answer);
 QByteArray MalformedXml();
 QByteArray ErrorPage(int status);
 
-} // namespace UpdateServerText
+}  // namespace UpdateServerText

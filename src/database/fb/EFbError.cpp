@@ -1,9 +1,9 @@
 #include "database/fb/EFbError.h"
+#include <QStringList>
+#include "Messages.h"
 #include "database/fb/TFbClientLibrary.h"
 #include "database/fb/TFbValue.h"
-#include "Messages.h"
 #include "platform/Format.h"
-#include <QStringList>
 
 QString FbStatusText(const TFbClientLibrary& library, const ISC_STATUS* status, bool firstOnly) {
   QStringList pieces;

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/Exception.h"
 #include <ibase.h>
+#include "platform/Exception.h"
 
 class TFbClientLibrary;
 

@@ -1,11 +1,11 @@
 #include "database/fb/TFbClientLibrary.h"
-#include "Messages.h"
-#include "platform/Exception.h"
-#include "platform/Format.h"
 #include <dlfcn.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include "Messages.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 
 namespace {
 std::mutex GLibrariesLock;
@@ -16,8 +16,7 @@ std::map<QString, std::unique_ptr<TFbClientLibrary>>& Libraries() {
 }  // namespace
 
 QString TFbClientLibrary::PlatformFileName(const QString& libraryName) {
-  if (libraryName.endsWith(QStringLiteral(".dll"), Qt::CaseInsensitive))
-    return QStringLiteral("libfbclient.so.2");
+  if (libraryName.endsWith(QStringLiteral(".dll"), Qt::CaseInsensitive)) return QStringLiteral("libfbclient.so.2");
   return libraryName;
 }
 
@@ -30,10 +29,8 @@ TFbClientLibrary& TFbClientLibrary::Load(const QString& libraryName) {
   return *libraries.emplace(libraryName, std::move(library)).first->second;
 }
 
-TFbClientLibrary::TFbClientLibrary(const QString& name, const QString& fileName)
-    : FName(name), FFileName(fileName) {
-  if (fileName.isEmpty())
-    throw Exception(Format(Msg::FbLibraryLoadFmt, {name, QStringLiteral("empty file name")}));
+TFbClientLibrary::TFbClientLibrary(const QString& name, const QString& fileName) : FName(name), FFileName(fileName) {
+  if (fileName.isEmpty()) throw Exception(Format(Msg::FbLibraryLoadFmt, {name, QStringLiteral("empty file name")}));
   // Kept loaded for the whole program: handles and callbacks of it may live anywhere.
   FHandle = dlopen(fileName.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
   if (!FHandle) {
@@ -78,7 +75,6 @@ TFbClientLibrary::TFbClientLibrary(const QString& name, const QString& fileName)
 
 void* TFbClientLibrary::Resolve(const char* function) const {
   void* address = dlsym(FHandle, function);
-  if (!address)
-    throw Exception(Format(Msg::FbLibraryFunctionFmt, {QString::fromLatin1(function), FName}));
+  if (!address) throw Exception(Format(Msg::FbLibraryFunctionFmt, {QString::fromLatin1(function), FName}));
   return address;
 }

@@ -1,6 +1,6 @@
 #pragma once
-#include <QString>
 #include <ibase.h>
+#include <QString>
 
 // The Firebird client library, loaded at run time by file name. One object per file name,
 // loaded on first use and kept loaded until the program ends. The entry points carry the

@@ -28,7 +28,8 @@ QByteArray TFbDatabase::ParamBlock() const {
   if (!FConnectParams.UserName.isEmpty()) dpb.AddString(isc_dpb_user_name, FConnectParams.UserName, "user_name");
   if (!FConnectParams.UserName.isEmpty() || !FConnectParams.Password.isEmpty())
     dpb.AddString(isc_dpb_password, FConnectParams.Password, "password");
-  if (!FConnectParams.RoleName.isEmpty()) dpb.AddString(isc_dpb_sql_role_name, FConnectParams.RoleName, "sql_role_name");
+  if (!FConnectParams.RoleName.isEmpty())
+    dpb.AddString(isc_dpb_sql_role_name, FConnectParams.RoleName, "sql_role_name");
   if (!FConnectParams.CharSet.isEmpty()) dpb.AddString(isc_dpb_lc_ctype, FConnectParams.CharSet, "lc_ctype");
   dpb.AddInt(isc_dpb_sql_dialect, FSQLDialect);
   dpb.AddConnectTimeout(FConnectParams.ConnectTimeout);

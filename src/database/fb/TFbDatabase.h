@@ -1,11 +1,11 @@
 #pragma once
+#include <ibase.h>
+#include <QByteArray>
+#include <QString>
+#include <vector>
 #include "database/fb/TFbParamBlock.h"
 #include "database/fb/TFbValue.h"
 #include "database/fb/TFbVersion.h"
-#include <QByteArray>
-#include <QString>
-#include <ibase.h>
-#include <vector>
 
 class TFbClientLibrary;
 class TFbTransaction;
@@ -83,6 +83,6 @@ private:
   QString FLibraryName = QStringLiteral("gds32.dll");
   isc_db_handle FHandle = 0;
   mutable TFbClientLibrary* FLibrary = nullptr;
-  unsigned FAttachment = 0;  // counts attachments, so statements know whether theirs still lives
+  unsigned FAttachment = 0;                    // counts attachments, so statements know whether theirs still lives
   std::vector<TFbTransaction*> FTransactions;  // registered by TFbTransaction
 };

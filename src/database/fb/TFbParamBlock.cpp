@@ -1,7 +1,7 @@
 #include "database/fb/TFbParamBlock.h"
+#include <ibase.h>
 #include "Messages.h"
 #include "platform/Format.h"
-#include <ibase.h>
 
 TFbParamBlock::TFbParamBlock() { FBytes.append(static_cast<char>(isc_dpb_version1)); }
 

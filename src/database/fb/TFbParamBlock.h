@@ -1,8 +1,8 @@
 #pragma once
-#include "platform/Exception.h"
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include "platform/Exception.h"
 
 // A value too long for its place (the runtime's range check).
 class ERangeError : public Exception {

@@ -1,4 +1,6 @@
 #include "database/fb/TFbScriptRunner.h"
+#include <QStringDecoder>
+#include <vector>
 #include "Messages.h"
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbDatabase.h"
@@ -8,8 +10,6 @@
 #include "platform/Exception.h"
 #include "platform/Format.h"
 #include "platform/Windows1252.h"
-#include <QStringDecoder>
-#include <vector>
 
 namespace {
 // Scripts for the product are UTF-8 or the Windows code page.
@@ -75,8 +75,7 @@ void TFbScriptRunner::Check(const TFbScriptStatement& statement) {
     case TFbScriptCommand::Connect:
       if (FirstArgument(statement).isEmpty()) throw Exception(Format(Msg::ScriptConnectNameFmt, {statement.Line}));
       break;
-    default:
-      break;
+    default: break;
   }
   // The client library reads a statement up to its first NUL: the server would run less
   // than the file says.
@@ -85,37 +84,25 @@ void TFbScriptRunner::Check(const TFbScriptStatement& statement) {
 
 bool TFbScriptRunner::Run(const TFbScriptStatement& statement) {
   switch (statement.Command) {
-    case TFbScriptCommand::Sql:
-      RunSql(statement);
-      break;
-    case TFbScriptCommand::Commit:
-      Restart(true);
-      break;
-    case TFbScriptCommand::Rollback:
-      Restart(false);
-      break;
+    case TFbScriptCommand::Sql: RunSql(statement); break;
+    case TFbScriptCommand::Commit: Restart(true); break;
+    case TFbScriptCommand::Rollback: Restart(false); break;
     case TFbScriptCommand::SetTransaction:
       // isql rolls back what is pending here; a script must not lose its work unseen.
       if (FPending) throw Exception(Format(Msg::ScriptSetTransactionFmt, {statement.Line}));
       if (FTransaction.Active()) FTransaction.Rollback();
       FTransaction.StartWith(statement.Text, FDialect);
       break;
-    case TFbScriptCommand::Connect:
-      Connect(statement);
-      break;
+    case TFbScriptCommand::Connect: Connect(statement); break;
     case TFbScriptCommand::SetNames:
       if (!statement.Arguments.isEmpty()) FCharSet = FirstArgument(statement);
       break;
-    case TFbScriptCommand::SetDialect:
-      FDialect = FirstArgument(statement).toInt();
-      break;
-    case TFbScriptCommand::Exit:
-      return false;
+    case TFbScriptCommand::SetDialect: FDialect = FirstArgument(statement).toInt(); break;
+    case TFbScriptCommand::Exit: return false;
     case TFbScriptCommand::Quit:
       if (FTransaction.Active()) FTransaction.Rollback();
       return false;
-    default:
-      break;  // SET TERM was applied while splitting; settings have no effect here
+    default: break;  // SET TERM was applied while splitting; settings have no effect here
   }
   return true;
 }
@@ -138,15 +125,18 @@ void TFbScriptRunner::RunSql(const TFbScriptStatement& statement) {
   TFbStatement prepared(FDatabase, FTransaction);
   prepared.PrepareBytes(statement.Text, FDialect);
   prepared.Execute();
-  if (prepared.StatementType() == isc_info_sql_stmt_select || prepared.StatementType() == isc_info_sql_stmt_select_for_upd)
+  if (prepared.StatementType() == isc_info_sql_stmt_select ||
+      prepared.StatementType() == isc_info_sql_stmt_select_for_upd)
     while (prepared.Fetch()) {
     }
 }
 
 void TFbScriptRunner::Restart(bool commit) {
   if (FTransaction.Active()) {
-    if (commit) FTransaction.Commit();
-    else FTransaction.Rollback();
+    if (commit)
+      FTransaction.Commit();
+    else
+      FTransaction.Rollback();
   }
   FTransaction.Start();
   FPending = false;
@@ -163,9 +153,12 @@ void TFbScriptRunner::Connect(const TFbScriptStatement& statement) {
   const auto& words = statement.Arguments;
   for (qsizetype i = 1; i + 1 < words.size(); i += 2) {
     const QByteArray option = words[i].toUpper();
-    if (option == "USER") params.UserName = ScriptText(words[i + 1]);
-    else if (option == "PASSWORD") params.Password = ScriptText(words[i + 1]);
-    else if (option == "ROLE") params.RoleName = ScriptText(words[i + 1]);
+    if (option == "USER")
+      params.UserName = ScriptText(words[i + 1]);
+    else if (option == "PASSWORD")
+      params.Password = ScriptText(words[i + 1]);
+    else if (option == "ROLE")
+      params.RoleName = ScriptText(words[i + 1]);
   }
   if (!FCharSet.isEmpty()) params.CharSet = FCharSet;
   FDatabase.Open();

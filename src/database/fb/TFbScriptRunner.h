@@ -1,8 +1,8 @@
 #pragma once
-#include "database/fb/TFbScriptStatement.h"
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include "database/fb/TFbScriptStatement.h"
 
 class TFbDatabase;
 class TFbTransaction;
@@ -10,10 +10,10 @@ class TFbTransaction;
 // What the error event learns about the statement that failed.
 struct TFbScriptError {
   int StatementNo = 0;
-  int Line = 0;        // the statement's first line in the script file
-  QString Statement;   // its text ("\r\n" shown as "\n")
-  int SQLCode = 0;     // the server's SQLCODE; 0 when the script itself is at fault
-  QString Message;     // the server's message, or the program's
+  int Line = 0;       // the statement's first line in the script file
+  QString Statement;  // its text ("\r\n" shown as "\n")
+  int SQLCode = 0;    // the server's SQLCODE; 0 when the script itself is at fault
+  QString Message;    // the server's message, or the program's
 };
 
 // Runs an SQL script written for Firebird's isql on a database, in the caller's transaction
@@ -55,6 +55,6 @@ private:
   TFbDatabase& FDatabase;
   TFbTransaction& FTransaction;
   int FDialect = 0;
-  QString FCharSet;    // from SET NAMES, for the next CONNECT
+  QString FCharSet;       // from SET NAMES, for the next CONNECT
   bool FPending = false;  // statements ran since the transaction started
 };

@@ -95,7 +95,9 @@ bool TFbScriptTokenizer::Next(TFbScriptStatement& statement) {
       bare.append(s + from, to - from);
       end = to;
     };
-    auto countLines = [&](qsizetype from, qsizetype to) { FLine += static_cast<int>(std::count(s + from, s + to, '\n')); };
+    auto countLines = [&](qsizetype from, qsizetype to) {
+      FLine += static_cast<int>(std::count(s + from, s + to, '\n'));
+    };
     while (FPos < n) {
       const char c = s[FPos];
       const char next = FPos + 1 < n ? s[FPos + 1] : '\0';
@@ -207,8 +209,8 @@ void TFbScriptTokenizer::Classify(TFbScriptStatement& statement, const QByteArra
   qsizetype firstEnd = 0;
   while (firstEnd < bare.size() && IsWordChar(bare[firstEnd])) ++firstEnd;
   const QByteArray first = bare.left(firstEnd).toUpper();
-  static const QList<QByteArray> commands = {"SET",   "COMMIT", "ROLLBACK", "CONNECT", "EXIT",  "QUIT",
-                                             "SHOW",  "HELP",   "INPUT",    "IN",      "OUTPUT", "OUT",
+  static const QList<QByteArray> commands = {"SET",   "COMMIT", "ROLLBACK", "CONNECT",  "EXIT",   "QUIT",
+                                             "SHOW",  "HELP",   "INPUT",    "IN",       "OUTPUT", "OUT",
                                              "SHELL", "EDIT",   "BLOBDUMP", "BLOBVIEW", "CREATE", "DROP"};
   if (!commands.contains(first) && !bare.startsWith('?')) return;
   const QList<QByteArray> words = Words(bare);

@@ -1,7 +1,7 @@
 #pragma once
-#include "database/fb/TFbScriptStatement.h"
 #include <QByteArray>
 #include <vector>
+#include "database/fb/TFbScriptStatement.h"
 
 // Splits an SQL script into statements the way Firebird's isql reads a script file: each
 // statement ends at the current terminator (";" at first, changed by SET TERM); a terminator

@@ -135,7 +135,8 @@ void TFbService::Run(const QByteArray& block, const TFbServiceLineHandler& onLin
   TClearOnExit running(FRunning);
   try {
     ISC_STATUS_ARRAY status = {};
-    FLibrary->isc_service_start(status, &FHandle, nullptr, static_cast<unsigned short>(block.size()), block.constData());
+    FLibrary->isc_service_start(status, &FHandle, nullptr, static_cast<unsigned short>(block.size()),
+                                block.constData());
     // Property requests are refused here; a backup or restore reports its errors later.
     FbCheck(*FLibrary, status);
     ReadOutput(onLine, onWait);

@@ -1,12 +1,12 @@
 #pragma once
-#include "database/fb/TFbParamBlock.h"
+#include <ibase.h>
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <ibase.h>
+#include "database/fb/TFbParamBlock.h"
 
 class TFbClientLibrary;
 class TFbDatabase;
@@ -29,8 +29,8 @@ TFbServiceParams FbServiceParamsFor(const TFbDatabase& database, QString& databa
 // What a restore does with the database file; combine with |.
 enum class TFbRestoreOptions : std::uint32_t {
   None = 0,
-  Replace = isc_spb_res_replace,      // replace an existing file (none there: create it)
-  CreateNewDB = isc_spb_res_create,   // create the file; an existing one is an error unless Replace
+  Replace = isc_spb_res_replace,     // replace an existing file (none there: create it)
+  CreateNewDB = isc_spb_res_create,  // create the file; an existing one is an error unless Replace
 };
 constexpr TFbRestoreOptions operator|(TFbRestoreOptions a, TFbRestoreOptions b) {
   return static_cast<TFbRestoreOptions>(static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b));

@@ -11,7 +11,7 @@ class TFbServiceBlock {
 public:
   explicit TFbServiceBlock(std::uint8_t action);
   void AddString(std::uint8_t tag, const QString& value, const char* what);  // UTF-8 bytes
-  void AddInt(std::uint8_t tag, std::uint32_t value);                          // 4 bytes, little-endian
+  void AddInt(std::uint8_t tag, std::uint32_t value);                        // 4 bytes, little-endian
   void AddByte(std::uint8_t tag, std::uint8_t value);
   void AddFlag(std::uint8_t tag);
   const QByteArray& Bytes() const { return FBytes; }

@@ -1,4 +1,5 @@
 #include "database/fb/TFbStatement.h"
+#include <cstring>
 #include "Messages.h"
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbClientLibrary.h"
@@ -6,7 +7,6 @@
 #include "database/fb/TFbTransaction.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include <cstring>
 
 namespace {
 XSQLDA* Sqlda(std::vector<char>& buffer) { return reinterpret_cast<XSQLDA*>(buffer.data()); }
@@ -31,8 +31,10 @@ QTime DecodeTime(ISC_TIME t) {
 // own number of characters.
 QByteArray TrimCharPadding(QByteArray bytes, int charsetId, int byteLength) {
   int bytesPerChar = 1;
-  if (charsetId == 4) bytesPerChar = 4;       // UTF8
-  else if (charsetId == 3) bytesPerChar = 3;  // UNICODE_FSS
+  if (charsetId == 4)
+    bytesPerChar = 4;  // UTF8
+  else if (charsetId == 3)
+    bytesPerChar = 3;  // UNICODE_FSS
   if (bytesPerChar == 1) return bytes;
   const int chars = byteLength / bytesPerChar;
   int count = 0;
@@ -77,7 +79,8 @@ void TFbStatement::PrepareBytes(const QByteArray& text, int dialect) {
   }
   AllocateSqlda(FSqldaBuffer, 16);
   library.isc_dsql_prepare(status, FTransaction.Handle(), &FHandle, 0, text.constData(),
-                           static_cast<unsigned short>(dialect > 0 ? dialect : FDatabase.SQLDialect()), Sqlda(FSqldaBuffer));
+                           static_cast<unsigned short>(dialect > 0 ? dialect : FDatabase.SQLDialect()),
+                           Sqlda(FSqldaBuffer));
   FbCheck(library, status);
   const int columns = Sqlda(FSqldaBuffer)->sqld;
   if (columns > Sqlda(FSqldaBuffer)->sqln) {
@@ -89,7 +92,9 @@ void TFbStatement::PrepareBytes(const QByteArray& text, int dialect) {
   char buffer[16] = {};
   library.isc_dsql_sql_info(status, &FHandle, sizeof items, items, sizeof buffer, buffer);
   FbCheck(library, status);
-  FType = buffer[0] == isc_info_sql_stmt_type ? library.isc_vax_integer(buffer + 3, library.isc_vax_integer(buffer + 1, 2)) : 0;
+  FType = buffer[0] == isc_info_sql_stmt_type
+              ? library.isc_vax_integer(buffer + 3, library.isc_vax_integer(buffer + 1, 2))
+              : 0;
   Describe();
   FPrepared = true;
 }
@@ -123,8 +128,8 @@ void TFbStatement::Execute() {
   }
   library.isc_dsql_execute(status, FTransaction.Handle(), &FHandle, SQLDA_VERSION1, nullptr);
   FbCheck(library, status);
-  FCursorOpen = Sqlda(FSqldaBuffer)->sqld > 0 &&
-                (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd);
+  FCursorOpen =
+      Sqlda(FSqldaBuffer)->sqld > 0 && (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd);
 }
 
 bool TFbStatement::Fetch() {
@@ -264,8 +269,7 @@ std::int64_t TFbStatement::RowsAffected() const {
     const int length = library.isc_vax_integer(p + 1, 2);
     if (p + 3 + length > end) break;
     const std::int64_t value = library.isc_vax_integer(p + 3, static_cast<short>(length));
-    if (FType == isc_info_sql_stmt_select ? code == isc_info_req_select_count
-                                          : code != isc_info_req_select_count)
+    if (FType == isc_info_sql_stmt_select ? code == isc_info_req_select_count : code != isc_info_req_select_count)
       total += value;
     p += 3 + length;
   }

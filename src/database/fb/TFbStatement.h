@@ -1,10 +1,10 @@
 #pragma once
-#include "database/fb/TFbValue.h"
+#include <ibase.h>
 #include <QString>
 #include <cstdint>
-#include <ibase.h>
 #include <memory>
 #include <vector>
+#include "database/fb/TFbValue.h"
 
 class TFbDatabase;
 class TFbTransaction;
@@ -54,7 +54,7 @@ private:
   bool FCursorOpen = false;
   bool FSingletonPending = false;
   int FType = 0;
-  std::vector<char> FSqldaBuffer;  // the output XSQLDA
+  std::vector<char> FSqldaBuffer;                   // the output XSQLDA
   std::vector<std::vector<std::int64_t>> FBuffers;  // one aligned data buffer per column
   std::vector<short> FIndicators;
   std::vector<TFbValue> FRow;

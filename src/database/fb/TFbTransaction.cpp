@@ -1,12 +1,12 @@
 #include "database/fb/TFbTransaction.h"
+#include <algorithm>
+#include <map>
 #include "Messages.h"
 #include "database/fb/EFbError.h"
 #include "database/fb/TFbClientLibrary.h"
 #include "database/fb/TFbDatabase.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include <algorithm>
-#include <map>
 
 namespace {
 const std::map<QString, char>& TpbNames() {
@@ -105,7 +105,8 @@ void TFbTransaction::ExecuteImmediateBytes(const QByteArray& sql, int dialect) {
   auto& library = FDatabase.Library();
   ISC_STATUS_ARRAY status = {};
   library.isc_dsql_execute_immediate(status, FDatabase.Handle(), &FHandle, 0, sql.constData(),
-                                     static_cast<unsigned short>(dialect > 0 ? dialect : FDatabase.SQLDialect()), nullptr);
+                                     static_cast<unsigned short>(dialect > 0 ? dialect : FDatabase.SQLDialect()),
+                                     nullptr);
   FbCheck(library, status);
 }
 
@@ -116,6 +117,7 @@ void TFbTransaction::StartWith(const QByteArray& setTransaction, int dialect) {
   ISC_STATUS_ARRAY status = {};
   // With a zero handle the statement starts a transaction and hands back its handle.
   library.isc_dsql_execute_immediate(status, FDatabase.Handle(), &FHandle, 0, setTransaction.constData(),
-                                     static_cast<unsigned short>(dialect > 0 ? dialect : FDatabase.SQLDialect()), nullptr);
+                                     static_cast<unsigned short>(dialect > 0 ? dialect : FDatabase.SQLDialect()),
+                                     nullptr);
   FbCheck(library, status);
 }

@@ -1,8 +1,8 @@
 #pragma once
+#include <ibase.h>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <ibase.h>
 
 class TFbDatabase;
 
@@ -16,7 +16,9 @@ public:
   TFbTransaction(const TFbTransaction&) = delete;
   TFbTransaction& operator=(const TFbTransaction&) = delete;
 
-  static QStringList DefaultParams() { return {QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("concurrency")}; }
+  static QStringList DefaultParams() {
+    return {QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("concurrency")};
+  }
   // The transaction parameter block of the names; raises Exception for an unknown name.
   static QByteArray BuildParamBlock(const QStringList& params);
 

@@ -1,10 +1,10 @@
 #include "database/fb/TFbValue.h"
-#include "Messages.h"
-#include "platform/Exception.h"
-#include "platform/Format.h"
 #include <QStringDecoder>
 #include <cmath>
 #include <limits>
+#include "Messages.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
 
 namespace {
 std::int64_t Power10(int n) {
@@ -13,9 +13,7 @@ std::int64_t Power10(int n) {
   return p;
 }
 
-QString TimeText(QTime t) {
-  return t.toString(t.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
-}
+QString TimeText(QTime t) { return t.toString(t.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss")); }
 }  // namespace
 
 QString FbDecodeText(const QByteArray& bytes) {
@@ -91,9 +89,11 @@ QString TFbValue::AsString() const {
       const std::int64_t p = Power10(-FScale);
       // Work on the magnitude as unsigned so INT64_MIN keeps its digits.
       const bool negative = FInt < 0;
-      const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(FInt) : static_cast<std::uint64_t>(FInt);
+      const std::uint64_t magnitude =
+          negative ? 0 - static_cast<std::uint64_t>(FInt) : static_cast<std::uint64_t>(FInt);
       const QString whole = QString::number(magnitude / static_cast<std::uint64_t>(p));
-      const QString frac = QString::number(magnitude % static_cast<std::uint64_t>(p)).rightJustified(-FScale, QLatin1Char('0'));
+      const QString frac =
+          QString::number(magnitude % static_cast<std::uint64_t>(p)).rightJustified(-FScale, QLatin1Char('0'));
       return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char('.') + frac;
     }
     case TKind::Double: return QString::number(FDouble, 'g', 15);

@@ -1,6 +1,6 @@
 #include "database/fb/TFbVersion.h"
-#include "database/fb/TFbClientLibrary.h"
 #include <QRegularExpression>
+#include "database/fb/TFbClientLibrary.h"
 
 TFbVersion ParseFbVersion(const QString& text) {
   TFbVersion v;
@@ -29,7 +29,6 @@ TFbVersion FbClientVersion(const TFbClientLibrary& library) {
   // "LI-V6.3.11.33637 Firebird 3.0" becomes "LI-V3.0.11.33637 Firebird 3.0", as the server
   // itself reports the client.
   static const QRegularExpression compat(QStringLiteral("^([A-Z0-9]{2}-[A-Z])\\d+\\.\\d+\\."));
-  if (v.Major > 0)
-    v.Text.replace(compat, QStringLiteral("\\1%1.%2.").arg(v.Major).arg(v.Minor));
+  if (v.Major > 0) v.Text.replace(compat, QStringLiteral("\\1%1.%2.").arg(v.Major).arg(v.Minor));
   return v;
 }
