@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   QFile::remove(gbakDb);
-  std::printf("run-log lines of one verbose backup: %lld, of one restore: %lld\n", (long long)lines,
-              (long long)restoreLines);
+  std::printf("run-log lines of one verbose backup: %lld, of one restore: %lld\n", static_cast<long long>(lines),
+              static_cast<long long>(restoreLines));
   std::printf("backup:  program %.2f s, cp + sync + gbak -b -v %.2f s, ratio %.3f\n", progBackup, toolBackup,
               progBackup / toolBackup);
   std::printf("restore: program %.2f s, gbak -c -v %.2f s, ratio %.3f\n", progRestore, toolRestore,

@@ -28,6 +28,7 @@ namespace {
 
 class TNoPrompts : public TPrompts {
 public:
+  using TPrompts::Ask;  // the other dialogs keep the default answer
   int MessageDlg(const QString&, TMsgDlgType, unsigned, TMsgDlgBtn, const QString&) override { return mrCancel; }
   int Ask(TLoginRequest&) override { return mrCancel; }
   int Ask(TUpdateRequiredRequest&) override { return mrCancel; }

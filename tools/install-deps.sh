@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git clang-format
   qt6-base-dev qt6-base-dev-tools libqt6network6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins
   libgl1-mesa-dev libxkbcommon-dev
   libpugixml-dev zlib1g-dev libcpp-httplib-dev libssl-dev openssl ca-certificates

@@ -23,7 +23,7 @@ phase() {
   return "$rc"
 }
 configure_and_build() {
-  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${@:2}"
+  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHV_WERROR=ON "${@:2}"
   cmake --build "$1" -j"$jobs"
 }
 run_tests() {
@@ -33,6 +33,7 @@ run_tests() {
 }
 
 phase "install dependencies" tools/install-deps.sh
+phase "format" tools/format.sh --check
 if [ -x tools/firebird.sh ]; then
   phase "Firebird server" tools/firebird.sh
 fi

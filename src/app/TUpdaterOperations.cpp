@@ -27,9 +27,11 @@
 // --- settings file
 
 void TUpdater::LoadSettings() {
-  TLoadedSettings settings{FDBParameters,   FServerURL,    FCheckURL, FDownloadURL,
-                           FFirebirdFolder, FCommonFolder, FUseGbak,  FSkipNonExistingScriptCommands,
-                           FCheckEmptyFiles};
+  TLoadedSettings settings{FDBParameters,    FServerURL,
+                           FCheckURL,        FDownloadURL,
+                           FFirebirdFolder,  FCommonFolder,
+                           FUseGbak,         FSkipNonExistingScriptCommands,
+                           FCheckEmptyFiles, THttpClient::ProxySetting()};
   Finally([&] { ::LoadSettings(srvConfig, settings, ibDB, *this); }, [&] { TakeSettings(settings); });
 }
 

@@ -52,6 +52,7 @@ void ProbeDatabase(TFbDatabase& ibDB, TDatabaseState& state, TRunLog& log) {
     const TFbValue edition = ibDB.QueryValue(QStringLiteral("select d_2 from user_registered"));
     if (!edition.IsNull() && edition.AsInteger() == 1) state.Edition = 1;
   } catch (const std::exception&) {
+    // The basic edition, as said above.
   }
 }
 

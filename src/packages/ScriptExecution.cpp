@@ -59,6 +59,7 @@ void Disconnect(TFbDatabase& ibDB, const TDBParameters& dbParameters, bool quiet
   try {
     dbParameters.AssignTo(&ibDB);
   } catch (...) {
+    // The script's own outcome is what counts; the next attachment applies them again.
   }
 }
 
@@ -84,6 +85,7 @@ void Execute(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbPar
     try {
       if (transaction.Active()) transaction.Rollback();
     } catch (const std::exception&) {
+      // The statement's error is the one to show; the server drops the transaction anyway.
     }
     host.WriteLog(Format(Msg::ScriptErrorFmt, {scriptPath, ExceptionMessage(e)}));
     const QStringList lines = SourceLines(script);

@@ -201,6 +201,7 @@ void TPackageInstaller::UpdatePackageNumber(int number) {
     try {
       if (ibDB.Connected()) ibDB.Close();
     } catch (...) {
+      // The number is recorded or its failure logged; a failed detach changes neither.
     }
   };
   try {

@@ -24,6 +24,7 @@ void Prefill(TXMLConfig& xmlLogin, TLoginRequest& request) {
       request.Password = ScramblePasswordText(xmlLogin.ReadString(kSection, QStringLiteral("password"), QString()));
     }
   } catch (const std::exception&) {
+    // No remembered login (or an unreadable one): the dialog starts empty.
   }
 }
 
@@ -44,6 +45,7 @@ void Remember(TXMLConfig& xml, const TLoginRequest& request) {
     }
     xml.EndWrite();
   } catch (const std::exception&) {
+    // Remembering is a convenience: the login goes on without it.
   }
 }
 
