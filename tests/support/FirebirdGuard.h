@@ -15,6 +15,15 @@ QString FirebirdMisplacedMessage();
 // process not started for Firebird tests. FirebirdBinary is true for the test binaries built
 // for Firebird (CTest label "firebird"); they install no guard.
 void InstallFirebirdGuard(bool firebirdBinary);
+// The same for the binary whose main calls it, by how that binary was built (each test
+// binary's main is compiled with its binary's definitions, hence internal linkage).
+static inline void InstallFirebirdGuardForThisBinary() {
+#ifdef HV_FIREBIRD_TEST_BINARY
+  InstallFirebirdGuard(true);
+#else
+  InstallFirebirdGuard(false);
+#endif
+}
 // For child processes of tests not started for Firebird: the dynamic loader records what a
 // child loads (LD_DEBUG=files, LD_DEBUG_OUTPUT=LogPrefix); true when the child with Pid loaded
 // the client library. The record is removed.
