@@ -51,7 +51,9 @@ if [ "${HV_SKIP_SANITIZE:-0}" != 1 ]; then
   # their tests, so these hold for the build as well.)
   export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  phase "sanitizer build" configure_and_build "$asan_build" -DHV_SANITIZE=ON
+  # Warnings fail the normal build; under the sanitizers GCC warns where it cannot follow the
+  # instrumented code (array bounds of Qt's shared empty array), so there they stay warnings.
+  phase "sanitizer build" configure_and_build "$asan_build" -DHV_SANITIZE=ON -DHV_WERROR=OFF
   # Processes that attached to the Firebird server end with the client library's own threads
   # still running; LeakSanitizer's thread tracer crashes on them at exit now and then (signal 11
   # in the tracer, not a report; seen on other machines for any test that attached). Those tests
