@@ -73,8 +73,8 @@ void SavePropertiesValues(const QString& fileName, const TPropertiesValues& v) {
   const QString scrambled = ScramblePasswordText(v.Password, &fits);
   if (!fits) throw Exception(QString::fromUtf8(Msg::PasswordNotWindows1252));
   const QString proxy = ProxyAddressWithoutPassword(v.Proxy.trimmed());
-  const QString proxyPassword =
-      ProxyAddressPassword(v.Proxy.trimmed()).isEmpty() ? v.ProxyPassword : ProxyAddressPassword(v.Proxy.trimmed());
+  const QString typed = ProxyAddressPassword(v.Proxy.trimmed());  // typed into the address
+  const QString proxyPassword = typed.isEmpty() ? v.ProxyPassword : typed;
   if (!proxy.isEmpty() && proxy.compare(QLatin1String(kProxyNone), Qt::CaseInsensitive) != 0)
     ParseProxyAddress(proxy);  // raises: the dialog stays open
   const QString proxyScrambled = ScramblePasswordText(proxyPassword, &fits);

@@ -24,15 +24,14 @@ QString FirstSet(const QProcessEnvironment& environment, std::initializer_list<c
   return {};
 }
 
-// The part before "@" of an address, or "" when it has none.
-qsizetype UserInfoEnd(const QString& text, qsizetype hostStart) {
-  const qsizetype at = text.lastIndexOf(QLatin1Char('@'));
-  return at >= hostStart ? at : -1;
-}
-
-qsizetype AfterScheme(const QString& text) {
+// Where the password of an address lies: from the colon after the user name to the "@"
+// before the host; false when the address holds none.
+bool FindPassword(const QString& text, qsizetype& colon, qsizetype& at) {
   const qsizetype sep = text.indexOf(QLatin1String("://"));
-  return sep < 0 ? 0 : sep + 3;
+  const qsizetype start = sep < 0 ? 0 : sep + 3;
+  at = text.lastIndexOf(QLatin1Char('@'));
+  colon = text.indexOf(QLatin1Char(':'), start);
+  return at >= start && colon >= 0 && colon < at;
 }
 
 }  // namespace
@@ -54,21 +53,14 @@ QNetworkProxy TProxyChoice::Proxy() const {
 }
 
 QString ProxyAddressWithoutPassword(const QString& text) {
-  const qsizetype start = AfterScheme(text);
-  const qsizetype at = UserInfoEnd(text, start);
-  if (at < 0) return text;
-  const qsizetype colon = text.indexOf(QLatin1Char(':'), start);
-  if (colon < 0 || colon > at) return text;
-  return text.left(colon) + text.mid(at);
+  qsizetype colon = 0, at = 0;
+  return FindPassword(text, colon, at) ? text.left(colon) + text.mid(at) : text;
 }
 
 QString ProxyAddressPassword(const QString& text) {
-  const qsizetype start = AfterScheme(text);
-  const qsizetype at = UserInfoEnd(text, start);
-  if (at < 0) return {};
-  const qsizetype colon = text.indexOf(QLatin1Char(':'), start);
-  if (colon < 0 || colon > at) return {};
-  return QUrl::fromPercentEncoding(text.mid(colon + 1, at - colon - 1).toUtf8());
+  qsizetype colon = 0, at = 0;
+  return FindPassword(text, colon, at) ? QUrl::fromPercentEncoding(text.mid(colon + 1, at - colon - 1).toUtf8())
+                                       : QString();
 }
 
 TProxyAddress ParseProxyAddress(const QString& text) {
@@ -125,8 +117,8 @@ TProxyChoice ChooseProxy(const QUrl& target, const TProxySetting& setting, const
     text = configured;
     choice.Source = QString::fromUtf8(Msg::ProxySourceSetting);
   } else {
-    QString noProxySource;
-    const QString noProxy = FirstSet(environment, {"no_proxy", "NO_PROXY"}, noProxySource);
+    QString unused;
+    const QString noProxy = FirstSet(environment, {"no_proxy", "NO_PROXY"}, unused);
     if (NoProxyMatches(noProxy, target.host())) return choice;
     // Only the lower-case http_proxy: a CGI program gets HTTP_PROXY from a request's header.
     if (target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)

@@ -66,12 +66,16 @@ QString Sentence(QString text) {
   return text;
 }
 
-// Failures that, with a proxy in the way, are the proxy's: Qt connects to the proxy, and
-// reports some refusals of a tunnel as a broken connection.
-bool IsProxyFailure(QNetworkReply::NetworkError error) {
-  return (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError) ||
-         error == QNetworkReply::UnknownNetworkError || error == QNetworkReply::HostNotFoundError ||
-         error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::RemoteHostClosedError;
+bool IsProxyError(QNetworkReply::NetworkError error) {
+  return error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError;
+}
+
+// Failures that, with a proxy in the way, may be the proxy's: Qt connects to the proxy (so it
+// is the proxy's host that is not found or refuses), and it reports some refusals of a tunnel
+// as a broken connection. A transfer that breaks off later is the server's.
+bool MayBeProxyFailure(QNetworkReply::NetworkError error) {
+  return IsProxyError(error) || error == QNetworkReply::UnknownNetworkError ||
+         error == QNetworkReply::HostNotFoundError || error == QNetworkReply::ConnectionRefusedError;
 }
 
 // Asks an HTTP proxy for a tunnel to Target with the address's login and returns the status
@@ -291,7 +295,7 @@ void THttpClient::Stream(const QString& url, const THeaders& headers, const THea
   if (callbackError) std::rethrow_exception(callbackError);
   if (stalled) Fail(url, StallText(FStallTimeout), 0, true);
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!proxy.Direct && (IsProxyFailure(reply->error()) || status.toInt() == 407 || proxyLoginRefused)) {
+  if (!proxy.Direct && (MayBeProxyFailure(reply->error()) || status.toInt() == 407 || proxyLoginRefused)) {
     // Qt reports a refused login of a tunnel as a broken connection: ask the proxy itself.
     QString cause = Sentence(reply->errorString());
     const int answer = status.toInt() == 407 || proxyLoginRefused ? 407 : ProbeHttpProxy(proxy.Address, address, cause);
@@ -300,7 +304,9 @@ void THttpClient::Stream(const QString& url, const THeaders& headers, const THea
       Fail(url, Format(Msg::ProxyLoginMissingFmt, {ProxyName(proxy)}), answer, false);
     if (answer == 407 || answer == 401)
       Fail(url, Format(Msg::ProxyLoginRefusedFmt, {ProxyName(proxy), answer}), answer, false);
-    Fail(url, Format(Msg::ProxyUnreachableFmt, {ProxyName(proxy), cause}), 0, true);
+    // The proxy answered the probe: the failure is not its own, and is reported as any other.
+    if (answer == -1 || IsProxyError(reply->error()))
+      Fail(url, Format(Msg::ProxyUnreachableFmt, {ProxyName(proxy), cause}), 0, true);
   }
   if (status.isValid() && !IsSuccessStatus(*reply)) {
     const int code = status.toInt();

@@ -158,6 +158,9 @@ TEST_F(ProxyWayTest, CheckLoginAndAResumedDownloadGoThroughTheEnvironmentsProxy)
     ASSERT_GE(zips.size(), 2);
     EXPECT_TRUE(zips.last().Header("Range").startsWith("bytes=")) << zips.last().Header("Range").toStdString();
     EXPECT_EQ(zips.last().Status, 206);
+    // A transfer that breaks off is the server's failure, not the proxy's.
+    EXPECT_TRUE(u->PaneLines().filter("through the proxy " + proxy->Url() + " (from").size() == 1)
+        << u->PaneLines().join('\n').toStdString();
 
     // Every request came from the proxy, none straight from the program.
     EXPECT_EQ(Origins(), QSet<QByteArray>{TTestProxy::OutgoingAddress});
