@@ -311,17 +311,23 @@ inline constexpr const char* CliVerbsHeading = "Verbs:";
 inline constexpr const char* CliVerbHelpHint = "Run \"hvupdate VERB --help\" for a verb's options.";
 inline constexpr const char* CliVerbUsageFmt = "Usage: hvupdate %s [options]";
 inline constexpr const char* CliOptionsHeading = "Options:";
-inline constexpr const char* CliExitCodes =
-    "Exit codes:\n"
-    "  0  success (status: the installation is up to date)\n"
-    "  1  failure; the error is printed on standard error\n"
-    "  2  usage error\n"
-    "  3  status: the update server offers newer packages\n"
-    "  4  update: nothing was installed because the other users were not to be disconnected\n"
-    "  130  interrupted by Ctrl+C (SIGINT); 143 ended by SIGTERM. While an update or a database\n"
+// Exit codes: each entry is "  N  text"; deeper-indented lines continue it.
+inline constexpr const char* CliExitCodesHeading = "Exit codes:";
+inline constexpr const char* CliExitSuccess = "success";
+inline constexpr const char* CliExitUpToDate = "the installation is up to date";
+inline constexpr const char* CliExitFailure = "failure; the error is printed on standard error";
+inline constexpr const char* CliExitUsage = "usage error";
+inline constexpr const char* CliExitPackagesAvailable = "the update server offers newer packages";
+inline constexpr const char* CliExitNotInstalled =
+    "nothing was installed because the other users were not to be disconnected";
+inline constexpr const char* CliExitWithWarnings =
+    "everything was installed, with warnings: an installer program failed or a script\n"
+    "     was missing from its package (the run log and the warning name them)";
+inline constexpr const char* CliExitInterrupted =
+    "interrupted by Ctrl+C (SIGINT); 143 ended by SIGTERM. While an update or a database\n"
     "       service runs, the program first finishes the running step: an update stops before\n"
     "       its next package (at once while it has changed nothing yet), a database service or\n"
-    "       the backup/restore cycle runs to its end\n";
+    "       the backup/restore cycle runs to its end";
 inline constexpr const char* CliOptionHelp = "show this help";
 inline constexpr const char* CliOptionYes = "answer every question with yes (Yes, OK, Retry)";
 inline constexpr const char* CliOptionNo = "answer every question with no (No, Cancel, Abort)";
@@ -421,6 +427,7 @@ inline constexpr const char* ScriptDialectFmt = "Invalid SQL dialect \"%s\" in l
 inline constexpr const char* ScriptConnectNameFmt = "CONNECT in line %d names no database";
 inline constexpr const char* ScriptSetTransactionFmt =
     "SET TRANSACTION in line %d follows statements that are not committed yet; put COMMIT before it";
+inline constexpr const char* ScriptAutoDDLValueFmt = "SET AUTODDL takes ON or OFF, not \"%s\", in line %d";
 
 // --- database services
 // Backup
@@ -496,6 +503,7 @@ inline constexpr const char* ScriptSourceEnd = "! === end script.";
 inline constexpr const char* ChangeDirectoryFailedFmt = "Can't change current directory to \"%s\"";
 inline constexpr const char* ScriptStatementErrorFmt = "Statement: %d; Line: %d\r%s";
 inline constexpr const char* ScriptSwitchingFmt = "Switching: \"%s\" => \"%s\"";
+inline constexpr const char* ScriptDDLCommittedFmt = "Statement %d (line %d) committed at once (SET AUTODDL ON)";
 inline constexpr const char* UpdateTransactionName = "UpdateTransaction";
 inline constexpr const char* ExecuteFileFmt = "Execute file %s";
 inline constexpr const char* ProgramSetupIniName = "hvsetup.ini";
@@ -548,7 +556,18 @@ inline constexpr const char* MetadataChangesWarning =
     "the time of update";
 inline constexpr const char* AbortedByUser = "Aborted by user";
 inline constexpr const char* AuthenticationError = "Authentication error";
+inline constexpr const char* NoBrowserFmt =
+    "No web browser could be started. Open this address in a browser on any computer:\n%s";
+inline constexpr const char* PropertiesUnreadableFmt = "%s: \"%s\" could not be read; the dialog shows %s";
+inline constexpr const char* PropertiesUnreadableTitle = "The settings file could not be read completely:";
+inline constexpr const char* PropertiesReplaceUnreadableFmt =
+    "The settings file holds values that could not be read:\n%s\n\nReplace them with the values shown?";
 inline constexpr const char* AllUpdatesInstalled = "All updates installed successfully";
+inline constexpr const char* AllUpdatesInstalledWithWarningsFmt = "All updates installed, with warnings:\n%s";
+inline constexpr const char* ScriptFileMissingFmt = "The script file \"%s\" does not exist";
+inline constexpr const char* WarningScriptSkippedFmt =
+    "the script %s of the database update %s was missing and skipped";
+inline constexpr const char* WarningProgramExitFmt = "the program %s of the database update %s ended with exit code %d";
 inline constexpr const char* RunLockHeldFmt =
     "Another update of this installation is running on %s by %s since %s. Wait until it has finished; if that run "
     "has ended without cleaning up, delete the file \"%s\".";

@@ -7,6 +7,7 @@
 #include "web/ufrmLogin.h"
 #include "web/ufrmNewVersion.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -39,9 +40,16 @@ constexpr ButtonInfo kButtons[] = {
 
 }  // namespace
 
+QWidget* TQtPrompts::Owner() const {
+  // A box asked for by an open dialog (the settings' Test) belongs to that dialog: parented to
+  // the main window it would raise the window above the dialog, which then hides behind it.
+  QWidget* modal = QApplication::activeModalWidget();
+  return modal ? modal : FParent;
+}
+
 int TQtPrompts::MessageDlg(const QString& text, TMsgDlgType type, unsigned buttons, TMsgDlgBtn defaultButton,
                            const QString& caption) {
-  QMessageBox box(FParent);
+  QMessageBox box(Owner());
   QString title = caption;
   switch (type) {
     case TMsgDlgType::mtWarning:
@@ -97,7 +105,9 @@ int TQtPrompts::Ask(TUpdateRequiredRequest& request) {
 }
 
 int TQtPrompts::Ask(TSelectFileRequest& request) {
-  return TfrmSelectFile::Execute(FParent, request.Caption, request.Prompt, request.FileName) ? mrOk : mrCancel;
+  return TfrmSelectFile::Execute(Owner(), request.Caption, request.Prompt, request.FileName, request.ForWriting)
+             ? mrOk
+             : mrCancel;
 }
 
 int TQtPrompts::Ask(TConnectedUsersRequest& request) {
@@ -121,9 +131,9 @@ int TQtPrompts::Ask(TSettingsRequest& request) {
 }
 
 QString TQtPrompts::GetOpenFileName(const QString& title, const QString& folder, const QString& filter) {
-  return QFileDialog::getOpenFileName(FParent, title, folder, filter);
+  return QFileDialog::getOpenFileName(Owner(), title, folder, filter);
 }
 
 QString TQtPrompts::GetExistingDirectory(const QString& title, const QString& folder) {
-  return QFileDialog::getExistingDirectory(FParent, title, folder);
+  return QFileDialog::getExistingDirectory(Owner(), title, folder);
 }

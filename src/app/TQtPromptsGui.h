@@ -18,6 +18,9 @@ public:
   QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override;
   QString GetExistingDirectory(const QString& title, const QString& folder) override;
 
+  // The parent of a box or chooser: the modal dialog open now, else the main window.
+  QWidget* Owner() const;
+
 private:
   QWidget* FParent;
 };

@@ -19,6 +19,7 @@ void TUpdateRun::Guarded(const std::function<void()>& body, const std::function<
 void TUpdateRun::Run(bool unattended) {
   if (!U.PackagesAvailable()) return;
   U.SetUpdating(true);
+  U.FInstallWarnings.clear();
   Guarded([&] { RunSteps(unattended); },
           [&] {
             U.FRunLock.reset();
@@ -37,7 +38,15 @@ void TUpdateRun::RunSteps(bool unattended) {
   bool cancelled = false;
   // From the download on, an error is also the run log's "Error:" line.
   U.WithErrorLine([&] { cancelled = DownloadAndInstall(accountId, unattended); });
-  if (!cancelled) U.Prompts().MessageDlg(Msg::AllUpdatesInstalled, TMsgDlgType::mtInformation, mbOK, mbOK);
+  if (cancelled) return;
+  if (U.FInstallWarnings.isEmpty()) {
+    U.Prompts().MessageDlg(Msg::AllUpdatesInstalled, TMsgDlgType::mtInformation, mbOK, mbOK);
+    return;
+  }
+  // Installed, but not everything went as the package meant: never shown as plain success.
+  const QString message = Format(Msg::AllUpdatesInstalledWithWarningsFmt, {U.FInstallWarnings.join(QLatin1Char('\n'))});
+  U.WriteLog(message, TLogColor::clMaroon);
+  U.Prompts().MessageDlg(message, TMsgDlgType::mtWarning, mbOK, mbOK);
 }
 
 void TUpdateRun::RequireWritableFolder(const QString& updatesFolder) {

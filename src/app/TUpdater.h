@@ -182,7 +182,11 @@ public:
   // shut down and backed up through Services when a database update requires it, and brought
   // online on every way out. True when the user refused to disconnect the other users.
   bool Install(const QString& tempFolder, bool unattended, TInstallServices& services);
-  // Records the package as installed; a failing statement is written in red and skipped.
+  // What the last installation went on past (failed installer programs, skipped scripts);
+  // empty when it plainly succeeded.
+  const QStringList& InstallWarnings() const { return FInstallWarnings; }
+  // Records the package as installed; a failing statement is written in red and skipped, a
+  // database that cannot be connected raises its error.
   void UpdatePackageNumber(int number) { Installer().UpdatePackageNumber(number); }
 
   // --- the update run (TUpdateRun): login, download, unpack, install, version report;
@@ -230,6 +234,7 @@ protected:
   bool FUseGbak = false;
   bool FCheckEmptyFiles = false;
   bool FSkipNonExistingScriptCommands = false;
+  QStringList FInstallWarnings;
   TXMLConfig srvConfig;                                      // the settings file WebUpdate.conf
   TDBParameters FDBParameters{QStringLiteral("gds32.dll")};  // applied to ibDB by LoadSettings
   TFbDatabase ibDB;                                          // connection of the medical database

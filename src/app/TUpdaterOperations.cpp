@@ -140,7 +140,12 @@ bool TUpdater::Install(const QString& tempFolder, bool unattended, TInstallServi
     FMetadataUpdateRequired =
         FMetadataUpdateRequired &&
         QFileInfo(AppendCharIfMissing(tempFolder, QLatin1Char(PathDelim)) + QStringLiteral("updDB")).isDir();
-  return Installer().Install(tempFolder, unattended, FPackages, services);
+  TPackageInstaller installer = Installer();
+  bool cancelled = false;
+  FInstallWarnings.clear();
+  Finally([&] { cancelled = installer.Install(tempFolder, unattended, FPackages, services); },
+          [&] { FInstallWarnings = installer.Warnings(); });
+  return cancelled;
 }
 
 TMetadataVersion TUpdater::RereadDatabaseVersion() {
@@ -160,7 +165,10 @@ void TUpdater::RunScriptCommand(const QString& scriptPath) {
     LoadSettings();
     ProbeDatabase();
     RefreshStatus(false);
-    WithRunLock([&] { Installer().RunScript(scriptPath); });
+    WithRunLock([&] {
+      // Asked for by name: a missing script is an error here, whatever the updates skip.
+      if (!Installer().RunScript(scriptPath)) throw Exception(Format(Msg::ScriptFileMissingFmt, {scriptPath}));
+    });
   });
 }
 

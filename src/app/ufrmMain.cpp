@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
@@ -327,7 +328,12 @@ void TfrmMain::RunStartup() {
     FUpdater->RunStartup();
   } catch (const TNewVersionException&) {
     close();  // the controller set CloseConfirmed: no question
+    return;
   }
+  // Start, once there is something to start, takes the focus from the button that had it
+  // (Exit, the first in the tab order), so that Enter and Space start the update.
+  QWidget* focused = focusWidget();
+  if (FUi->btnStart->isEnabled() && (!focused || qobject_cast<QPushButton*>(focused))) FUi->btnStart->setFocus();
 }
 
 bool TfrmMain::ShowSettingsDialog() { return FUpdater->EditSettings(); }
@@ -345,7 +351,7 @@ QString TfrmMain::HelpTopic() const {
   return active && !active->windowTitle().isEmpty() ? QString(Msg::UpdaterName) : QString(Msg::HelpMainPage);
 }
 
-void TfrmMain::HelpContentsExecute() { ShowHelpSearch(HelpTopic()); }
+void TfrmMain::HelpContentsExecute() { ShowHelpSearch(Prompts(), HelpTopic()); }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
   if (FUpdater->CloseConfirmed()) {

@@ -35,6 +35,26 @@ TParseResult Print(const QString& text) {
   return result;
 }
 
+struct TExitCodeEntry {
+  int Code;
+  const char* Verb;  // nullptr: every verb
+  const char* Text;
+};
+
+const std::vector<TExitCodeEntry>& ExitCodeEntries() {
+  static const std::vector<TExitCodeEntry> entries = {
+      {ecSuccess, nullptr, Msg::CliExitSuccess},
+      {ecSuccess, "status", Msg::CliExitUpToDate},
+      {ecFailure, nullptr, Msg::CliExitFailure},
+      {ecUsage, nullptr, Msg::CliExitUsage},
+      {ecPackagesAvailable, "status", Msg::CliExitPackagesAvailable},
+      {ecNotInstalled, "update", Msg::CliExitNotInstalled},
+      {ecInstalledWithWarnings, "update", Msg::CliExitWithWarnings},
+      {InterruptedExitCode(2), nullptr, Msg::CliExitInterrupted},
+  };
+  return entries;
+}
+
 QString Column(const QString& left, const QString& right, int width) {
   return QStringLiteral("  ") + left.leftJustified(width) + QStringLiteral("  ") + right + QLatin1Char('\n');
 }
@@ -100,7 +120,27 @@ QString ProgramHelp() {
   int width = 0;
   for (const TCliVerb& verb : CliVerbs()) width = std::max(width, int(qstrlen(verb.Name)));
   for (const TCliVerb& verb : CliVerbs()) text += Column(verb.Name, verb.Summary, width);
-  text += QLatin1Char('\n') + QString::fromLatin1(Msg::CliVerbHelpHint) + QStringLiteral("\n\n") + Msg::CliExitCodes;
+  text +=
+      QLatin1Char('\n') + QString::fromLatin1(Msg::CliVerbHelpHint) + QStringLiteral("\n\n") + ExitCodesText(nullptr);
+  return text;
+}
+
+QString ExitCodesText(const TCliVerb* verb) {
+  QString text = QString::fromLatin1(Msg::CliExitCodesHeading) + QLatin1Char('\n');
+  const auto& entries = ExitCodeEntries();
+  for (const TExitCodeEntry& entry : entries) {
+    QString line = QString::fromLatin1(entry.Text);
+    if (!verb && entry.Verb) line = QString::fromLatin1(entry.Verb) + QStringLiteral(": ") + line;
+    if (verb) {
+      if (entry.Verb && qstrcmp(entry.Verb, verb->Name) != 0) continue;
+      // A verb's own meaning of a code replaces the general one.
+      const bool replaced = !entry.Verb && std::any_of(entries.begin(), entries.end(), [&](const TExitCodeEntry& e) {
+        return e.Code == entry.Code && e.Verb && qstrcmp(e.Verb, verb->Name) == 0;
+      });
+      if (replaced) continue;
+    }
+    text += Format("  %d  %s\n", {entry.Code, line});
+  }
   return text;
 }
 
@@ -114,7 +154,7 @@ QString VerbHelp(const TCliVerb& verb) {
     if (option.ValueName) name += QLatin1Char(' ') + QString::fromLatin1(option.ValueName);
     text += Column(name, option.Help, 14);
   }
-  return text + QLatin1Char('\n') + Msg::CliExitCodes;
+  return text + QLatin1Char('\n') + ExitCodesText(&verb);
 }
 
 TParseResult ParseCommandLine(const QStringList& arguments) {

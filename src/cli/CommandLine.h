@@ -5,7 +5,14 @@
 #include <vector>
 
 // Exit codes of hvupdate.
-enum TExitCode : int { ecSuccess = 0, ecFailure = 1, ecUsage = 2, ecPackagesAvailable = 3, ecNotInstalled = 4 };
+enum TExitCode : int {
+  ecSuccess = 0,
+  ecFailure = 1,
+  ecUsage = 2,
+  ecPackagesAvailable = 3,
+  ecNotInstalled = 4,
+  ecInstalledWithWarnings = 6,
+};
 // A run ended by a termination signal exits as a shell reports it: 128 + the signal's number
 // (130 for Ctrl+C, 143 for SIGTERM).
 inline int InterruptedExitCode(int signal) { return 128 + signal; }
@@ -60,3 +67,6 @@ TParseResult ParseCommandLine(const QStringList& arguments);
 
 QString ProgramHelp();
 QString VerbHelp(const TCliVerb& verb);
+// "Exit codes:" and the codes Verb can end with; every code, each named with its verb where it
+// belongs to one, without a verb.
+QString ExitCodesText(const TCliVerb* verb);

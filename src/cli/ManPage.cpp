@@ -38,7 +38,7 @@ QString ExitStatusSection() {
     if (!pending.isEmpty()) out += Paragraph(pending) + QLatin1Char('\n');
     pending.clear();
   };
-  const QStringList lines = QString::fromLatin1(Msg::CliExitCodes).split(QLatin1Char('\n'));
+  const QStringList lines = ExitCodesText(nullptr).split(QLatin1Char('\n'));
   for (const QString& line : lines.mid(1)) {  // the first line is the heading
     const QRegularExpressionMatch m = entry.match(line);
     if (m.hasMatch()) {

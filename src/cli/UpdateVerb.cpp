@@ -39,6 +39,7 @@ int RunUpdateVerb(const TInvocation& invocation) {
     updater.RunUpdate(!invocation.Has(QStringLiteral("attended")));
     // A run that installed everything leaves nothing available; one that still has packages
     // ended at the question about the other users.
-    return updater.PackagesAvailable() ? int(ecNotInstalled) : int(ecSuccess);
+    if (updater.PackagesAvailable()) return int(ecNotInstalled);
+    return updater.InstallWarnings().isEmpty() ? int(ecSuccess) : int(ecInstalledWithWarnings);
   });
 }

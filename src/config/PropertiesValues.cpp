@@ -31,7 +31,7 @@ TPropertiesValues ReadPropertiesValues(const QString& fileName) {
   v.URL = QString::fromLatin1(Msg::DefaultUpdateServer);
   v.DBPath = QString::fromLatin1(Msg::PropertiesDefaultDBPath);
   v.User = QString::fromLatin1(Msg::DefaultDatabaseUser);
-  v.Password = THVSetupIni::DefaultMedicalPassword();
+  v.Password = DefaultDatabasePassword();  // the same text a new file holds
 
   const QString folder = QFileInfo(fileName).absolutePath();
   if (!QFileInfo(folder).isDir()) ForceDirectoryPath(folder);
@@ -43,28 +43,50 @@ TPropertiesValues ReadPropertiesValues(const QString& fileName) {
   }
 
   using namespace SettingsKeys;
+  v.FBPath = AppendCharIfMissing(GetFirebirdFolder(), QLatin1Char(PathDelim));
   try {
-    v.FBPath = AppendCharIfMissing(GetFirebirdFolder(), QLatin1Char(PathDelim));
     srvConfig.Load(false);
-    v.URL = srvConfig.ReadString(Internet, "server", QString::fromLatin1(Msg::DefaultUpdateServer));
-    v.DownloadPath = srvConfig.ReadString(Internet, "download", QString::fromLatin1(Msg::DefaultDownloadName));
-    v.Proxy = srvConfig.ReadString(Internet, "proxy", QString());
-    v.ProxyPassword = ScramblePasswordText(srvConfig.ReadString(Internet, "proxypassword", QString()));
-    v.FBPath = srvConfig.ReadString(Firebird, "firebird", QString());
-    v.UseGbak = srvConfig.ReadBool(Firebird, "usegbak", false);
-    v.CheckEmpty = srvConfig.ReadBool(Other, "checkemptyfiles", false);
-    v.HVDBFolder = srvConfig.ReadString(HV, "commonfolder", QString());
-    const QString path = WithSeparator(srvConfig.ReadString(Medical, "path", QString()));
-    v.DBPath = Format("%s:%s", {srvConfig.ReadString(Medical, "server", QString()), path});
-    v.DatabaseName = srvConfig.ReadString(Medical, "database", QString());
-    v.LibraryName = srvConfig.ReadString(Medical, "library", QString());
-    v.Dialect = srvConfig.ReadInteger(Medical, "dialect", 0);
-    v.Charset = srvConfig.ReadString(Medical, "charset", QString());
-    v.User = srvConfig.ReadString(Medical, "user", QString());
-    v.Password = ScramblePasswordText(srvConfig.ReadString(Medical, "password", QString()));
-  } catch (const std::exception&) {
-    // What was not read keeps its fallback.
+  } catch (const std::exception& e) {
+    v.Unreadable << ExceptionMessage(e);
+    return v;
   }
+  // Each key on its own: one value that does not convert leaves the others as they are, and
+  // the dialog says which one it shows a fallback for.
+  auto unreadable = [&](const char* section, const char* key, const QString& shown) {
+    const QString path = QString::fromLatin1(section).mid(int(qstrlen("configuration/"))) + QLatin1Char('/') + key;
+    v.Unreadable << Format(
+        Msg::PropertiesUnreadableFmt,
+        {path, srvConfig.ReadValue(QString::fromLatin1(section), QString::fromLatin1(key)).toString(), shown});
+  };
+  auto readBool = [&](const char* section, const char* key, bool& target) {
+    try {
+      target = srvConfig.ReadBool(section, key, false);
+    } catch (const std::exception&) {
+      target = false;
+      unreadable(section, key, TXMLConfig::BoolText(false));
+    }
+  };
+  v.URL = srvConfig.ReadString(Internet, "server", QString::fromLatin1(Msg::DefaultUpdateServer));
+  v.DownloadPath = srvConfig.ReadString(Internet, "download", QString::fromLatin1(Msg::DefaultDownloadName));
+  v.Proxy = srvConfig.ReadString(Internet, "proxy", QString());
+  v.ProxyPassword = ScramblePasswordText(srvConfig.ReadString(Internet, "proxypassword", QString()));
+  v.FBPath = srvConfig.ReadString(Firebird, "firebird", QString());
+  readBool(Firebird, "usegbak", v.UseGbak);
+  readBool(Other, "checkemptyfiles", v.CheckEmpty);
+  v.HVDBFolder = srvConfig.ReadString(HV, "commonfolder", QString());
+  const QString path = WithSeparator(srvConfig.ReadString(Medical, "path", QString()));
+  v.DBPath = Format("%s:%s", {srvConfig.ReadString(Medical, "server", QString()), path});
+  v.DatabaseName = srvConfig.ReadString(Medical, "database", QString());
+  v.LibraryName = srvConfig.ReadString(Medical, "library", QString());
+  try {
+    v.Dialect = srvConfig.ReadInteger(Medical, "dialect", 0);
+  } catch (const std::exception&) {
+    v.Dialect = 0;
+    unreadable(Medical, "dialect", QStringLiteral("0"));
+  }
+  v.Charset = srvConfig.ReadString(Medical, "charset", QString());
+  v.User = srvConfig.ReadString(Medical, "user", QString());
+  v.Password = ScramblePasswordText(srvConfig.ReadString(Medical, "password", QString()));
   return v;
 }
 
@@ -87,27 +109,40 @@ void SavePropertiesValues(const QString& fileName, const TPropertiesValues& v) {
   using namespace SettingsKeys;
   ForceDirectoryPath(QFileInfo(fileName).absolutePath());
   TXMLConfig srvConfig(fileName);
+  try {
+    if (QFileInfo::exists(fileName)) srvConfig.Load(false);
+  } catch (const std::exception&) {
+    // A file that does not parse is replaced by the dialog's keys alone, as it always was.
+  }
   srvConfig.SetOwnerOnly(true);  // the file holds the database password
-  srvConfig.BeginWrite();
+  // The dialog's keys replace their values where they stand; every key the dialog does not
+  // show stays as the file has it (a later program version's keys, the skip switch).
+  srvConfig.BeginRewrite();
   bool saved = false;
   try {
-    srvConfig.WriteString(Internet, "server", AppendCharIfMissing(v.URL, QLatin1Char('/')));
-    srvConfig.WriteString(Internet, "download", v.DownloadPath);
-    srvConfig.WriteString(Firebird, "firebird", v.FBPath);
-    srvConfig.WriteBool(Firebird, "usegbak", v.UseGbak);
-    srvConfig.WriteString(HV, "commonfolder", v.HVDBFolder);
-    srvConfig.WriteString(Medical, "server", server);
-    srvConfig.WriteString(Medical, "path", path);
-    srvConfig.WriteString(Medical, "database", v.DatabaseName);
-    srvConfig.WriteString(Medical, "user", v.User);
-    srvConfig.WriteString(Medical, "password", scrambled);
-    srvConfig.WriteString(Medical, "charset", v.Charset);
-    srvConfig.WriteInteger(Medical, "dialect", v.Dialect);
-    srvConfig.WriteString(Medical, "library", v.LibraryName);
-    srvConfig.WriteBool(Other, "checkemptyfiles", v.CheckEmpty);
-    // Without a proxy the file stays as files without one always were.
-    if (!proxy.isEmpty()) srvConfig.WriteString(Internet, "proxy", proxy);
-    if (!proxyPassword.isEmpty()) srvConfig.WriteString(Internet, "proxypassword", proxyScrambled);
+    srvConfig.ReplaceString(Internet, "server", AppendCharIfMissing(v.URL, QLatin1Char('/')));
+    srvConfig.ReplaceString(Internet, "download", v.DownloadPath);
+    srvConfig.ReplaceString(Firebird, "firebird", v.FBPath);
+    srvConfig.ReplaceString(Firebird, "usegbak", TXMLConfig::BoolText(v.UseGbak));
+    srvConfig.ReplaceString(HV, "commonfolder", v.HVDBFolder);
+    srvConfig.ReplaceString(Medical, "server", server);
+    srvConfig.ReplaceString(Medical, "path", path);
+    srvConfig.ReplaceString(Medical, "database", v.DatabaseName);
+    srvConfig.ReplaceString(Medical, "user", v.User);
+    srvConfig.ReplaceString(Medical, "password", scrambled);
+    srvConfig.ReplaceString(Medical, "charset", v.Charset);
+    srvConfig.ReplaceString(Medical, "dialect", QString::number(v.Dialect));
+    srvConfig.ReplaceString(Medical, "library", v.LibraryName);
+    srvConfig.ReplaceString(Other, "checkemptyfiles", TXMLConfig::BoolText(v.CheckEmpty));
+    // Without a proxy the file is as files without one always were.
+    if (proxy.isEmpty())
+      srvConfig.RemoveKey(Internet, "proxy");
+    else
+      srvConfig.ReplaceString(Internet, "proxy", proxy);
+    if (proxyPassword.isEmpty())
+      srvConfig.RemoveKey(Internet, "proxypassword");
+    else
+      srvConfig.ReplaceString(Internet, "proxypassword", proxyScrambled);
     saved = srvConfig.Save(false);
   } catch (...) {
     srvConfig.EndWrite();

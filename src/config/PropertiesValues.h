@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 // What the settings dialog edits, as the dialog shows it: the settings file's keys with the
 // database server and folder joined into one path text, the password plain. The window's
@@ -22,18 +23,21 @@ struct TPropertiesValues {
   int Dialect = 0;
   QString Charset;
   QString LibraryName;
+  // Read only: what could not be read ("key: ... shown instead"), each line for the dialog.
+  QStringList Unreadable;
 };
 
 // The settings file the dialog edits: the Updater's data folder + "WebUpdate.conf".
 QString PropertiesFileName();
 
 // The values of the settings file FileName, creating the data folder and a default file when
-// they are missing. Nothing is reported: a value not read (missing or unreadable file, a
-// value that does not convert) keeps the fallback, and the reading stops at the first error.
+// they are missing. A value not read keeps its fallback: a missing file or key silently, a
+// file that does not load or a value that does not convert with a line in Unreadable.
 TPropertiesValues ReadPropertiesValues(const QString& fileName);
 
-// Writes exactly the dialog's keys, in their fixed order, into a new document saved over
-// FileName (owner-only, replaced in one step). Raises "Can not save changes..." when the file
+// Writes the dialog's keys into the file FileName, each where the file has it (new ones at the
+// end of their section), keeping every other key of the file as it stands; the file is
+// replaced in one step and owner-only. Raises "Can not save changes..." when the file
 // cannot be written (the old file stays as it was), and refuses a password that the file's
 // code page cannot hold and a proxy address no request could use. A password written in the
 // proxy address is stored as the proxy's password, the address without it.

@@ -138,19 +138,11 @@ QString SetSettingsValue(const QString& fileName, const QString& keyName, const 
   TXMLConfig config(fileName);
   LoadOrCreate(config);
   config.SetOwnerOnly(true);  // the file holds the database password
-  config.BeginWrite();
+  // Every other key stays as the file has it, in its place, also one this version does not know.
+  config.BeginRewrite();
   bool saved = false;
   try {
-    for (const TKey& key : kKeys) {
-      const QString section = QString::fromLatin1(key.Section), name = QString::fromLatin1(key.Name);
-      if (&key == target) {
-        config.WriteString(section, name, text);
-        continue;
-      }
-      // Every other key stays as the file has it, also one that is missing.
-      const QVariant stored = config.ReadValue(section, name);
-      if (!stored.isNull()) config.WriteString(section, name, stored.toString());
-    }
+    config.ReplaceString(QString::fromLatin1(target->Section), QString::fromLatin1(target->Name), text);
     saved = config.Save(false);
   } catch (...) {
     config.EndWrite();

@@ -23,9 +23,9 @@ QStringList SettingsKeyNames();
 // True for a key (with or without "configuration/") that holds a password.
 bool IsSecretSettingsKey(const QString& key);
 
-// Writes one key (with or without the leading "configuration/") into a new document with the
-// file's other keys unchanged, saved over the file as the settings dialog saves it: owner-only,
-// replaced in one step. The password is stored scrambled, the server address with a trailing
+// Writes one key (with or without the leading "configuration/") in its place in the file, with
+// every other key (known to this version or not) unchanged, saved over the file as the settings dialog saves it:
+// owner-only, replaced in one step. The password is stored scrambled, the server address with a trailing
 // "/", Booleans as TRUE or FALSE, the dialect as a whole number, the proxy as a usable proxy
 // address without a password (or "none", or empty for the environment's). Returns the key's full path.
 // Raises for an unknown key, a value of the wrong kind, or a file that cannot be written.

@@ -4,10 +4,15 @@
 #include "ui_TfrmAdvanced.h"
 
 namespace {
-// Selects the entry equal to Text, or the first entry when there is none.
-void SelectOrFirst(QComboBox* box, const QString& text) {
-  const int index = box->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-  box->setCurrentIndex(index < 0 ? 0 : index);
+// Selects the entry equal to Text in any letter case; a value the list lacks (a character set
+// of a newer server, UTF8) is added and selected, so that OK keeps it rather than replace it.
+void SelectOrKeep(QComboBox* box, const QString& text) {
+  int index = box->findText(text, Qt::MatchFixedString);
+  if (index < 0) {
+    box->addItem(text);
+    index = box->count() - 1;
+  }
+  box->setCurrentIndex(index);
 }
 }  // namespace
 
@@ -39,8 +44,8 @@ QStringList TfrmAdvanced::Dialects() { return QString::fromLatin1(Msg::AdvancedD
 void TfrmAdvanced::Load(const QString& databaseName, const QString& charset, int dialect, const QString& libraryName) {
   FUi->eDBName->setText(databaseName);
   FUi->eDLL->setText(libraryName);
-  SelectOrFirst(FUi->cbCharset, charset);
-  SelectOrFirst(FUi->cbDialect, QString::number(dialect));
+  SelectOrKeep(FUi->cbCharset, charset);
+  SelectOrKeep(FUi->cbDialect, QString::number(dialect));
 }
 
 bool TfrmAdvanced::Take(bool accepted, QString& databaseName, QString& charset, int& dialect,
@@ -49,7 +54,8 @@ bool TfrmAdvanced::Take(bool accepted, QString& databaseName, QString& charset, 
   const QString dialectText = FUi->cbDialect->currentText();
   // Left with OK but nothing changed: the caller keeps its info line as it is.
   if (FUi->eDBName->text() == databaseName && FUi->eDLL->text() == libraryName &&
-      FUi->cbCharset->currentText() == charset && dialectText == QString::number(dialect))
+      FUi->cbCharset->currentText().compare(charset, Qt::CaseInsensitive) == 0 &&
+      dialectText == QString::number(dialect))
     return false;
   databaseName = FUi->eDBName->text();
   libraryName = FUi->eDLL->text();

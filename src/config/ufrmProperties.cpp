@@ -92,6 +92,10 @@ void TfrmProperties::SetUpTexts() {
   grey.setColor(QPalette::WindowText, grey.color(QPalette::Disabled, QPalette::WindowText));
   u.lInfo->setPalette(grey);
   u.lInfo->installEventFilter(this);
+  QPalette red = u.lUnreadable->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  u.lUnreadable->setPalette(red);
+  u.lUnreadable->setVisible(false);
 }
 
 void TfrmProperties::SetUpActions() {
@@ -148,6 +152,11 @@ void TfrmProperties::FormCreate() {
   FDialect = v.Dialect;
   FCharset = v.Charset;
   FLibraryName = v.LibraryName;
+  FUnreadable = v.Unreadable;
+  if (!FUnreadable.isEmpty()) {
+    u.lUnreadable->setText(Msg::PropertiesUnreadableTitle + QStringLiteral("\n") + FUnreadable.join(QLatin1Char('\n')));
+    u.lUnreadable->setVisible(true);
+  }
   UpdateInfo();
 }
 
@@ -180,6 +189,12 @@ void TfrmProperties::UpdateInfo() {
 }
 
 void TfrmProperties::btnOkClick() {
+  // Values that could not be read are shown as fallbacks: they replace the file's only when
+  // the user says so.
+  if (!FUnreadable.isEmpty() &&
+      FPrompts.MessageDlg(Format(Msg::PropertiesReplaceUnreadableFmt, {FUnreadable.join(QLatin1Char('\n'))}),
+                          TMsgDlgType::mtWarning, mbYes | mbNo, mbNo) != mrYes)
+    return;
   // A failed save raises: the dialog stays open and the error box shows why.
   SavePropertiesValues(FFileName, Values());
   accept();
@@ -220,7 +235,7 @@ void TfrmProperties::lInfoDblClick() {
 
 void TfrmProperties::HelpContentsExecute() {
   const int page = FUi->pcMain->currentIndex();
-  ShowHelpSearch(Format(Msg::PropertiesHelpTopicFmt, {page < 0 ? QString() : FUi->pcMain->tabText(page)}));
+  ShowHelpSearch(FPrompts, Format(Msg::PropertiesHelpTopicFmt, {page < 0 ? QString() : FUi->pcMain->tabText(page)}));
 }
 
 bool TfrmProperties::eventFilter(QObject* watched, QEvent* event) {

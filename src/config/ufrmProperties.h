@@ -62,4 +62,5 @@ private:
   int FDialect = 0;
   QString FCharset;
   QString FLibraryName;
+  QStringList FUnreadable;  // what the file held that could not be read; OK asks before replacing it
 };

@@ -23,8 +23,8 @@ void TDatabaseServices::BackupDatabase(bool unattended, bool keepDatedCopy, cons
   if (!unattended && !fileName.isEmpty()) {
     backupFile = fileName;
   } else if (!unattended) {
-    TSelectFileRequest request{Format(Msg::BackupCaptionFmt, {ServerFileName(path)}), Msg::BackupFilePrompt,
-                               backupFile};
+    TSelectFileRequest request{Format(Msg::BackupCaptionFmt, {ServerFileName(path)}), Msg::BackupFilePrompt, backupFile,
+                               true};
     const bool chosen = FHost.Prompts().Ask(request) == mrOk;
     backupFile = request.FileName;
     if (!chosen || FHost.Prompts().MessageDlg(Format(Msg::BackupConfirmFmt, {path, server, backupFile}),

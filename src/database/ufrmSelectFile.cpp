@@ -20,8 +20,10 @@ TfrmSelectFile::~TfrmSelectFile() = default;
 
 QLineEdit* TfrmSelectFile::eName() const { return FUi->eName; }
 
-bool TfrmSelectFile::Execute(QWidget* parent, const QString& caption, const QString& prompt, QString& fileName) {
+bool TfrmSelectFile::Execute(QWidget* parent, const QString& caption, const QString& prompt, QString& fileName,
+                             bool forWriting) {
   TfrmSelectFile dialog(parent);  // centred on its parent, the main window
+  dialog.SetForWriting(forWriting);
   dialog.setWindowTitle(caption);
   dialog.FUi->lCaption->setText(prompt);
   dialog.FUi->eName->setText(fileName);
@@ -45,8 +47,14 @@ void TfrmSelectFile::actBrowseExecute() {
   dialog.setNameFilters(filters);
   dialog.selectNameFilter(filters.value(1));  // Firebird backup files
   dialog.setDefaultSuffix(QStringLiteral("fbk"));
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (FForWriting) {
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);  // the backup asks its own question
+  } else {
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  }
   const QFileInfo current(FUi->eName->text());
   if (current.dir().exists()) dialog.setDirectory(current.dir());
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())

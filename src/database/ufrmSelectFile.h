@@ -18,8 +18,11 @@ public:
   ~TfrmSelectFile() override;
 
   // Shows the dialog; true with FileName set to the edited name when it closed with OK,
-  // false with FileName unchanged otherwise.
-  static bool Execute(QWidget* parent, const QString& caption, const QString& prompt, QString& fileName);
+  // false with FileName unchanged otherwise. ForWriting: the chooser is a save dialog that
+  // may name a new file (the overwrite question is the caller's own).
+  static bool Execute(QWidget* parent, const QString& caption, const QString& prompt, QString& fileName,
+                      bool forWriting = false);
+  void SetForWriting(bool forWriting) { FForWriting = forWriting; }
 
   QLineEdit* eName() const;
   // The filter list of the chooser in Qt's form, and the one preselected.
@@ -29,4 +32,5 @@ private:
   void actBrowseExecute();
 
   std::unique_ptr<Ui::TfrmSelectFile> FUi;
+  bool FForWriting = false;
 };

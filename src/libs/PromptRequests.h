@@ -28,7 +28,8 @@ struct TSelectFileRequest {
   static constexpr const char* Name = "TfrmSelectFile";
   QString Caption;
   QString Prompt;
-  QString FileName;  // the proposal; the chosen name after mrOk
+  QString FileName;         // the proposal; the chosen name after mrOk
+  bool ForWriting = false;  // a file to be written (a backup): the chooser may name a new one
 };
 
 // One attachment of the medical database, as the connected-users list shows it.

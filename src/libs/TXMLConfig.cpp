@@ -301,6 +301,44 @@ void TXMLConfig::BeginWrite() {
   declaration.append_attribute("encoding") = "UTF-8";
 }
 
+void TXMLConfig::BeginRewrite() {
+  const QByteArray data = FXML.toUtf8();
+  auto document = std::make_unique<pugi::xml_document>();
+  if (!FXML.isEmpty() &&
+      document->load_buffer(data.constData(), static_cast<size_t>(data.size()), RawParse, pugi::encoding_utf8)) {
+    FDocument = std::move(document);
+    return;
+  }
+  BeginWrite();
+}
+
+void TXMLConfig::ReplaceString(const QString& section, const QString& key, const QString& value) {
+  if (!FDocument) return;
+  pugi::xml_node current = *FDocument;
+  for (const QString& part : SectionParts(section)) {
+    current = current.child(part.toUtf8().constData());
+    if (!current) break;
+  }
+  pugi::xml_node element = current ? current.child(key.toUtf8().constData()) : pugi::xml_node();
+  if (!element) {
+    WriteString(section, key, value);
+    return;
+  }
+  while (element.first_child()) element.remove_child(element.first_child());
+  element.text().set(EscapeText(value.toUtf8()).c_str());
+}
+
+void TXMLConfig::RemoveKey(const QString& section, const QString& key) {
+  if (!FDocument) return;
+  pugi::xml_node current = *FDocument;
+  for (const QString& part : SectionParts(section)) {
+    current = current.child(part.toUtf8().constData());
+    if (!current) return;
+  }
+  const QByteArray name = key.toUtf8();
+  while (pugi::xml_node element = current.child(name.constData())) current.remove_child(element);
+}
+
 pugi::xml_node TXMLConfig::WriteDocument() {
   return FDocument ? static_cast<pugi::xml_node>(*FDocument) : pugi::xml_node();
 }

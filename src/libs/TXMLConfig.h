@@ -52,6 +52,14 @@ public:
                    QChar decimalSeparator = QLatin1Char('.')) const;
 
   void BeginWrite();
+  // Writing mode on a copy of the document last loaded (a fresh one when none was or it does
+  // not parse): what ReplaceString does not touch stays as it was, in its order.
+  void BeginRewrite();
+  // Sets the text of the key where the open document has it (its first element of that name),
+  // else appends it as WriteString does. Does nothing outside the writing mode.
+  void ReplaceString(const QString& section, const QString& key, const QString& value);
+  // Removes every element of the key from the open document.
+  void RemoveKey(const QString& section, const QString& key);
   // The open document (null outside BeginWrite...EndWrite); its elements may serve as StartNode.
   pugi::xml_node WriteDocument();
   // Each call appends a new key element below Section (created where missing) under StartNode,

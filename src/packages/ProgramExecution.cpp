@@ -9,7 +9,9 @@
 #include "platform/Format.h"
 #include "platform/ShellFolders.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 void SplitProgramCommand(const QString& command, QString& programFile, QString& parameters) {
   const int p = command.toUpper().indexOf(QLatin1String(".EXE "));
@@ -34,13 +36,29 @@ QString WriteProgramSetupIni(const QString& folder, const QString& commonFolder,
   return fileName;
 }
 
-void RunProgram(TOperationHost& host, const QString& programFile, const QString& folder, const QString& parameters,
-                const QString& updateFolder, const QString& commonFolder, const TFbDatabase& ibDB) {
+namespace {
+
+void MakeExecutableInUnpackFolder(const QString& programFile, const QString& folder, const QString& updateFolder) {
+  const QString path = QDir::isAbsolutePath(programFile) ? programFile : QDir(folder).absoluteFilePath(programFile);
+  const QFileInfo program(path);
+  const QString unpack = QFileInfo(updateFolder).canonicalFilePath();
+  if (!program.isFile() || unpack.isEmpty() || !program.canonicalFilePath().startsWith(unpack + QLatin1Char('/')))
+    return;
+  if (!(program.permissions() & QFileDevice::ExeOwner))
+    QFile::setPermissions(path, program.permissions() | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+}
+
+}  // namespace
+
+int RunProgram(TOperationHost& host, const QString& programFile, const QString& folder, const QString& parameters,
+               const QString& updateFolder, const QString& commonFolder, const TFbDatabase& ibDB) {
   host.ShowProgressAndLog(Format(Msg::ExecuteFileFmt, {programFile}));
   const QString iniFile = WriteProgramSetupIni(updateFolder, commonFolder, ibDB);
   QString commandLine = Format(Msg::ProgramIniSwitchFmt, {iniFile});
   if (!parameters.trimmed().isEmpty()) commandLine = Format("%s %s", {commandLine, parameters});
+  MakeExecutableInUnpackFolder(programFile, folder, updateFolder);
   int exitCode = 0;
   Finally([&] { exitCode = RunAndWait(programFile, folder, commandLine, false); }, [&] { QFile::remove(iniFile); });
   if (exitCode != 0) host.WriteLog(Format(Msg::ProgramExitCodeFmt, {programFile, exitCode}), TLogColor::clRed);
+  return exitCode;
 }

@@ -15,8 +15,10 @@ void SplitProgramCommand(const QString& command, QString& programFile, QString& 
 QString WriteProgramSetupIni(const QString& folder, const QString& commonFolder, const TFbDatabase& ibDB);
 
 // Starts ProgramFile in Folder with /i="<setup INI in UpdateFolder>" and Parameters, hidden,
-// and waits for it; the setup INI is deleted afterwards in every case. A non-zero exit code
-// is written to the run log in red and the installation goes on; a program that cannot be
-// started raises the system error.
-void RunProgram(TOperationHost& host, const QString& programFile, const QString& folder, const QString& parameters,
-                const QString& updateFolder, const QString& commonFolder, const TFbDatabase& ibDB);
+// and waits for it; the setup INI is deleted afterwards in every case. A program file inside
+// UpdateFolder (the run's own unpack folder) gets its owner's execute bit first: archives made
+// on Windows carry no Unix modes. A non-zero exit code is written to the run log in red and
+// returned, and the installation goes on; a program that cannot be started raises the system
+// error.
+int RunProgram(TOperationHost& host, const QString& programFile, const QString& folder, const QString& parameters,
+               const QString& updateFolder, const QString& commonFolder, const TFbDatabase& ibDB);

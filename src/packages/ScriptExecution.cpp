@@ -10,6 +10,7 @@
 #include "libs/Utilities.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
+#include "platform/Windows1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,13 +19,14 @@
 
 namespace {
 
-// The script's text for the run log: UTF-8 when it reads as UTF-8, else 8-bit.
+// The script's text for the run log, decoded as the executor reads it: UTF-8 when it reads as
+// UTF-8, else the Windows code page.
 QStringList SourceLines(const QByteArray& script) {
   QByteArray raw = script;
   if (raw.startsWith("\xEF\xBB\xBF")) raw.remove(0, 3);
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = utf8.decode(raw);
-  if (utf8.hasError()) text = QString::fromLatin1(raw);
+  if (utf8.hasError()) text = Windows1252ToText(raw);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
   return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
@@ -70,6 +72,9 @@ void Execute(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbPar
   runner.OnExecuteError = [&host](const TFbScriptError& e) {
     host.WriteLog(Format(Msg::ScriptStatementErrorFmt, {e.StatementNo, e.Line, e.Statement}), TLogColor::clRed);
   };
+  runner.OnDDLCommitted = [&host](const TFbScriptStatement& statement) {
+    host.WriteLog(Format(Msg::ScriptDDLCommittedFmt, {statement.Number, statement.Line}), TLogColor::clBlue);
+  };
   runner.OnGetDBName = [&host, &dbParameters](const QString& alias) {
     const QString name = ScriptDatabaseName(dbParameters, alias);
     host.WriteLog(Format(Msg::ScriptSwitchingFmt, {alias, name}), TLogColor::clBlue);
@@ -102,15 +107,17 @@ void Execute(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbPar
 }  // namespace
 
 QString ScriptDatabaseName(const TDBParameters& dbParameters, const QString& alias) {
+  // A whole connection string (server:path) names its database itself.
+  if (alias.contains(QLatin1Char(':'))) return alias;
   return IncludeTrailingSeparator(dbParameters.Server + QLatin1Char(':') + dbParameters.Path) + alias.toLower();
 }
 
-void RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, bool skipMissing,
+bool RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, bool skipMissing,
                const QString& scriptPath) {
   host.ShowProgressAndLog(Format(Msg::LoadingScriptFmt, {scriptPath}));
   if (skipMissing && !QFileInfo::exists(scriptPath)) {
     host.WriteLog(Format(Msg::ScriptMissingSkippedFmt, {scriptPath}), TLogColor::clMaroon);
-    return;
+    return false;
   }
   host.WriteLog(Format(Msg::ExecuteScriptFmt, {scriptPath}), TLogColor::clBlue);
   const QByteArray script = LoadScript(scriptPath);
@@ -122,4 +129,5 @@ void RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbP
     throw;
   }
   Disconnect(ibDB, dbParameters, false);
+  return true;
 }

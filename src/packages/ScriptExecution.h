@@ -11,10 +11,11 @@ class TOperationHost;
 // (red) and the whole script source are written to the run log and the error raised again.
 // The process's current directory is the script's folder while the script runs and is always
 // restored; the connection is closed afterwards and its parameters applied again. A missing
-// script is skipped with a maroon line when SkipMissing is set.
-void RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, bool skipMissing,
+// script is skipped with a maroon line when SkipMissing is set; false then, true when it ran.
+bool RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, bool skipMissing,
                const QString& scriptPath);
 
 // The database a script's CONNECT 'alias' reaches: the medical database's server and folder,
-// then the alias in lower case.
+// then the alias in lower case; a name with a colon (server:path) is a connection string of
+// its own and used as written.
 QString ScriptDatabaseName(const TDBParameters& dbParameters, const QString& alias);

@@ -144,7 +144,8 @@ void TPackageInstaller::InstallMetaData(const QString& updateFolder, const QStri
            (trimmed(i).isEmpty() || trimmed(i).startsWith(QLatin1Char('@')) || trimmed(i).startsWith(QLatin1Char(';'))))
       ++i;
     while (i < count && !trimmed(i).startsWith(QLatin1Char('#'))) {
-      const QString command = lines[i];
+      QString command = lines[i];
+      while (!command.isEmpty() && command.back().isSpace()) command.chop(1);  // not part of the name
       if (trimmed(i).startsWith(QLatin1Char(';'))) {
         ++i;
         continue;
@@ -152,11 +153,14 @@ void TPackageInstaller::InstallMetaData(const QString& updateFolder, const QStri
       if (!(FSettings.Metadata < block)) break;
       FHost.WriteLog(Format(Msg::PreparsedCommandFmt, {command}));
       switch (CommandKind(command)) {
-        case TDBUCommandKind::Sql: RunScript(folder + command); break;
+        case TDBUCommandKind::Sql:
+          if (!RunScript(folder + command)) FWarnings << Format(Msg::WarningScriptSkippedFmt, {command, package});
+          break;
         case TDBUCommandKind::Program: {
           QString programFile, parameters;
           SplitProgramCommand(command, programFile, parameters);
-          RunProgram(programFile, folder, parameters, updateFolder);
+          const int exitCode = RunProgram(programFile, folder, parameters, updateFolder);
+          if (exitCode != 0) FWarnings << Format(Msg::WarningProgramExitFmt, {programFile, package, exitCode});
           break;
         }
         case TDBUCommandKind::Unknown: FHost.WriteLog(Format(Msg::UnknownExtensionFmt, {command})); break;
@@ -204,22 +208,21 @@ void TPackageInstaller::UpdatePackageNumber(int number) {
       // The number is recorded or its failure logged; a failed detach changes neither.
     }
   };
-  try {
-    if (!ibDB.Connected()) ibDB.Open();
-    for (const char* statement : {Msg::PackageNumberSql, Msg::PackageInstalledSql}) {
-      const QString sql = Format(statement, {number});
-      try {
-        ibDB.Execute(sql);
-      } catch (const std::exception& e) {
-        FHost.WriteLog(Format(Msg::PackageNumberFailedFmt, {sql, ExceptionMessage(e)}), TLogColor::clRed);
-      }
-    }
-  } catch (const std::exception& e) {
-    // Not even connected: the old number stays and the next run installs the package again.
-    FHost.WriteLog(Format(Msg::PackageNumberFailedFmt, {Format(Msg::PackageNumberSql, {number}), ExceptionMessage(e)}),
-                   TLogColor::clRed);
-  }
-  close();
+  // Without a connection the package is not recorded: the run stops here rather than go on
+  // as if it were.
+  Finally(
+      [&] {
+        if (!ibDB.Connected()) ibDB.Open();
+        for (const char* statement : {Msg::PackageNumberSql, Msg::PackageInstalledSql}) {
+          const QString sql = Format(statement, {number});
+          try {
+            ibDB.Execute(sql);
+          } catch (const std::exception& e) {
+            FHost.WriteLog(Format(Msg::PackageNumberFailedFmt, {sql, ExceptionMessage(e)}), TLogColor::clRed);
+          }
+        }
+      },
+      close);
 }
 
 void TPackageInstaller::CheckPackage(const QString& updateFolder, const QString& package, bool& needBackup,
@@ -235,11 +238,11 @@ void TPackageInstaller::CheckPackage(const QString& updateFolder, const QString&
   needLogout = check.NeedLogout;
 }
 
-void TPackageInstaller::RunScript(const QString& scriptPath) {
-  ::RunScript(FHost, ibDB, FSettings.DBParameters, FSettings.SkipNonExistingScriptCommands, scriptPath);
+bool TPackageInstaller::RunScript(const QString& scriptPath) {
+  return ::RunScript(FHost, ibDB, FSettings.DBParameters, FSettings.SkipNonExistingScriptCommands, scriptPath);
 }
 
-void TPackageInstaller::RunProgram(const QString& programFile, const QString& folder, const QString& parameters,
-                                   const QString& updateFolder) {
-  ::RunProgram(FHost, programFile, folder, parameters, updateFolder, FSettings.CommonFolder, ibDB);
+int TPackageInstaller::RunProgram(const QString& programFile, const QString& folder, const QString& parameters,
+                                  const QString& updateFolder) {
+  return ::RunProgram(FHost, programFile, folder, parameters, updateFolder, FSettings.CommonFolder, ibDB);
 }

@@ -8,6 +8,7 @@
 #include "packages/TPackage.h"
 
 #include <QString>
+#include <QStringList>
 
 class TFbDatabase;
 
@@ -38,16 +39,21 @@ public:
   void CheckPackage(const QString& updateFolder, const QString& package, bool& needBackup, bool& needLogout);
   // The pending blocks of one database update, command by command.
   void InstallMetaData(const QString& updateFolder, const QString& package);
-  // One SQL script of a database update in a transaction of its own.
-  void RunScript(const QString& scriptPath);
-  // One installer program of a database update, with the setup INI in UpdateFolder.
-  void RunProgram(const QString& programFile, const QString& folder, const QString& parameters,
-                  const QString& updateFolder);
+  // One SQL script of a database update in a transaction of its own; false when it was
+  // missing and skipped.
+  bool RunScript(const QString& scriptPath);
+  // One installer program of a database update, with the setup INI in UpdateFolder; its exit code.
+  int RunProgram(const QString& programFile, const QString& folder, const QString& parameters,
+                 const QString& updateFolder);
   // The script file and the top-level content files of one file update into the updates folder.
   void InstallNewPackageFiles(const QString& updateFolder, const QString& package);
   void MoveFolder(const QString& source, const QString& target);
-  // Records the package as installed; a failing statement is written in red and skipped.
+  // Records the package as installed; a failing statement is written in red and skipped, a
+  // database that cannot be connected raises its error.
   void UpdatePackageNumber(int number);
+  // What the installation went on past: installer programs that failed, scripts missing from
+  // their package. A run with warnings did not plainly succeed.
+  const QStringList& Warnings() const { return FWarnings; }
 
 private:
   TOperationHost& FHost;
@@ -56,4 +62,5 @@ private:
   TFileCopies& FCopies;
   TInstallSettings FSettings;
   int FUsersConnected = 0;
+  QStringList FWarnings;
 };

@@ -63,9 +63,36 @@ TEST(CommandLine, HelpNamesEveryVerbAndTheExitCodes) {
     EXPECT_TRUE(help.contains(QString("  ") + verb.Name)) << verb.Name;
     const QString verbHelp = VerbHelp(verb);
     for (const TCliOption& option : verb.Options) EXPECT_TRUE(verbHelp.contains(option.Name)) << option.Name;
-    EXPECT_TRUE(verbHelp.contains("3  status: the update server offers newer packages"));
   }
-  EXPECT_TRUE(help.contains("1  failure; the error is printed on standard error"));
+  for (const char* line : {"1  failure; the error is printed on standard error", "3  status: the update server offers",
+                           "4  update: nothing was installed", "6  update: everything was installed, with warnings",
+                           "130  interrupted by Ctrl+C"})
+    EXPECT_TRUE(help.contains(line)) << line;
+}
+
+// Each verb's help lists the codes that verb can end with, and no other verb's.
+TEST(CommandLine, VerbHelpListsOnlyTheVerbsOwnExitCodes) {
+  const struct {
+    const char* Verb;
+    QStringList Codes;
+  } cases[] = {
+      {"status",
+       {"0  the installation is up to date", "1  ", "2  ", "3  the update server offers newer packages", "130  "}},
+      {"update",
+       {"0  success", "1  ", "2  ", "4  nothing was installed", "6  everything was installed, with warnings", "130  "}},
+      {"backup", {"0  success", "1  ", "2  ", "130  "}},
+      {"config", {"0  success", "1  ", "2  ", "130  "}},
+  };
+  for (const auto& c : cases) {
+    const QString text = VerbHelp(*FindVerb(c.Verb));
+    const QStringList lines = text.mid(text.indexOf("Exit codes:")).split('\n');
+    QStringList entries;
+    for (const QString& line : lines)
+      if (line.size() > 2 && line.startsWith("  ") && line[2].isDigit()) entries << line.mid(2);
+    ASSERT_EQ(entries.size(), c.Codes.size()) << c.Verb << "\n" << text.toStdString();
+    for (int i = 0; i < entries.size(); ++i)
+      EXPECT_TRUE(entries[i].startsWith(c.Codes[i])) << c.Verb << ": " << entries[i].toStdString();
+  }
 }
 
 TEST(ConsolePrompts, QuestionsTakeTheOptionOrAreRefusedWithoutATerminal) {

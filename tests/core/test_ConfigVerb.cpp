@@ -60,6 +60,11 @@ TEST_F(ConfigVerbTest, ShowsTheSettingsInEffectWithThePasswordHidden) {
 }
 
 TEST_F(ConfigVerbTest, SetWritesOneKeyByTheDialogsRulesAndKeepsTheOthers) {
+  // A key of another program version stays too.
+  QByteArray document = ReadFile(File());
+  ASSERT_TRUE(document.contains("</internet>"));
+  document.replace("</internet>", "<mirror>https://mirror.example/</mirror></internet>");
+  WriteFile(File(), document);
   const QByteArray before = ReadFile(File());
   struct TCase {
     QStringList Args;
@@ -92,6 +97,7 @@ TEST_F(ConfigVerbTest, SetWritesOneKeyByTheDialogsRulesAndKeepsTheOthers) {
   EXPECT_EQ(Stored("configuration/hv", "commonfolder"), "/srv/hv/");
   EXPECT_EQ(Stored("configuration/hv/medical", "path"), "/srv/db");
   EXPECT_FALSE(ReadFile(File()).contains("skipnonexistingscriptcommands"));
+  EXPECT_EQ(Stored("configuration/internet", "mirror"), "https://mirror.example/");
   EXPECT_NE(ReadFile(File()), before);
   EXPECT_EQ(QFileInfo(File()).permissions() & 0x7777, QFileDevice::Permissions(0x6600));
 }

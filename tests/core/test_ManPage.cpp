@@ -58,7 +58,7 @@ TEST(ManPage, ShowsEveryVerbOptionAndExitCodeOfTheHelp) {
     }
   }
   // The exit codes word for word, in their order.
-  QString codes = QString::fromLatin1(Msg::CliExitCodes).simplified();
+  QString codes = ExitCodesText(nullptr).simplified();
   codes.remove(0, codes.indexOf(QLatin1Char(':')) + 2);
   const qsizetype from = flat.indexOf(QStringLiteral("EXIT STATUS ")) + 12;
   EXPECT_EQ(flat.mid(from, codes.size()), codes);

@@ -85,21 +85,38 @@ TEST_F(PropertiesValuesTest, AnUnreadableFileKeepsTheFallbackTexts) {
   EXPECT_EQ(v.URL, "https://update.halvera.example/");
   EXPECT_EQ(v.DBPath, "127.0.0.1:C:\\GDBMED\\");
   EXPECT_EQ(v.User, "SYSDBA");
-  EXPECT_EQ(v.Password, "quillbaro");
+  // The same password a new settings file holds.
+  EXPECT_EQ(v.Password, DefaultDatabasePassword());
   EXPECT_EQ(v.DatabaseName, "");
   EXPECT_EQ(v.Dialect, 0);
   EXPECT_FALSE(CanTestConnection(v));
+  ASSERT_EQ(v.Unreadable.size(), 1);
+  EXPECT_TRUE(v.Unreadable[0].contains(FileName())) << v.Unreadable[0].toStdString();
 }
 
-TEST_F(PropertiesValuesTest, ReadingStopsAtAValueThatDoesNotConvert) {
+// One value that does not convert shows its fallback and says so; every other key is read.
+TEST_F(PropertiesValuesTest, AValueThatDoesNotConvertIsNamedAndTheRestIsRead) {
   TSettingsValues s;
-  s.UseGbak = "maybe";  // read fourth: what follows keeps its fallback
+  s.UseGbak = "yes";
+  s.Dialect = "3 ";
+  s.Password = ScramblePasswordText("masterkey");
   WriteFile(FileName(), SettingsDocument(s));
   const TPropertiesValues v = ReadPropertiesValues(FileName());
   EXPECT_EQ(v.URL, "https://updates.example/");
   EXPECT_EQ(v.FBPath, "/opt/firebird/");
-  EXPECT_EQ(v.DBPath, "127.0.0.1:C:\\GDBMED\\");
-  EXPECT_EQ(v.DatabaseName, "");
+  EXPECT_EQ(v.DBPath, "127.0.0.1:/srv/db/");
+  EXPECT_EQ(v.DatabaseName, "medical.fdb");
+  EXPECT_EQ(v.User, "SYSDBA");
+  EXPECT_EQ(v.Password, "masterkey");
+  EXPECT_EQ(v.Charset, "NONE");
+  EXPECT_FALSE(v.UseGbak);
+  EXPECT_EQ(v.Dialect, 0);
+  EXPECT_EQ(v.Unreadable, QStringList({"firebird/usegbak: \"yes\" could not be read; the dialog shows FALSE",
+                                       "hv/medical/dialect: \"3 \" could not be read; the dialog shows 0"}));
+  s.UseGbak = "TRUE";
+  s.Dialect = "3";
+  WriteFile(FileName(), SettingsDocument(s));
+  EXPECT_TRUE(ReadPropertiesValues(FileName()).Unreadable.isEmpty());
 }
 
 TEST_F(PropertiesValuesTest, SavedFileHoldsExactlyTheDialogsKeysInOrder) {
@@ -139,20 +156,31 @@ TEST_F(PropertiesValuesTest, ARoundTripKeepsEveryValueAndTheFileBytes) {
   EXPECT_EQ(ReadFile(FileName()), first);
 }
 
-TEST_F(PropertiesValuesTest, AFileInTheDefaultOrderKeepsItsValuesButLosesTheKeyTheDialogDoesNotWrite) {
+// OK keeps what the dialog does not show: the skip switch (a missing one reads as TRUE, which
+// would skip missing scripts from then on) and keys of other program versions, in their order.
+TEST_F(PropertiesValuesTest, SavingKeepsEveryKeyTheDialogDoesNotShowInItsPlace) {
   TSettingsValues s;
   s.CommonFolder = "/srv/hv/";
   s.Password = ScramblePasswordText("masterkey");
-  s.SkipNonExistingScriptCommands = "TRUE";
+  s.SkipNonExistingScriptCommands = "FALSE";
   s.DbPath = "/srv/db/";  // shown and saved with its separator
-  WriteFile(FileName(), SettingsDocument(s));
-  QStringList before = KeysOf(ReadFile(FileName()));
+  QByteArray document = SettingsDocument(s);
+  document.replace("  </internet>", "    <mirror>https://mirror.example/</mirror>\r\n  </internet>");
+  WriteFile(FileName(), document);
+  const QStringList before = KeysOf(ReadFile(FileName()));
+  ASSERT_TRUE(before.contains("configuration/internet/mirror=https://mirror.example/"));
   SavePropertiesValues(FileName(), ReadPropertiesValues(FileName()));
-  QStringList after = KeysOf(ReadFile(FileName()));
-  before.removeAll("configuration/other/skipnonexistingscriptcommands=TRUE");
-  before.sort();
-  after.sort();
-  EXPECT_EQ(after.join("\n").toStdString(), before.join("\n").toStdString());
+  EXPECT_EQ(KeysOf(ReadFile(FileName())).join("\n").toStdString(), before.join("\n").toStdString());
+
+  TPropertiesValues changed = ReadPropertiesValues(FileName());
+  changed.User = "ADMIN";
+  changed.Proxy = "http://proxy.example:3128";
+  SavePropertiesValues(FileName(), changed);
+  QStringList expected = before;
+  expected.replace(expected.indexOf("configuration/hv/medical/user=SYSDBA"), "configuration/hv/medical/user=ADMIN");
+  expected.insert(expected.indexOf("configuration/internet/mirror=https://mirror.example/") + 1,
+                  "configuration/internet/proxy=http://proxy.example:3128");
+  EXPECT_EQ(KeysOf(ReadFile(FileName())).join("\n").toStdString(), expected.join("\n").toStdString());
 }
 
 TEST_F(PropertiesValuesTest, DatabasePathIsShownJoinedAndSavedSplit) {

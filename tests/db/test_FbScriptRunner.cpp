@@ -1,6 +1,7 @@
 // Scripts written for isql run against the real server: transactions, errors, SET TERM,
 // COMMIT inside a script, DDL before DML, CONNECT through the alias callback.
 #include <gtest/gtest.h>
+#include <QFile>
 #include <vector>
 #include "TTestDatabase.h"
 #include "database/fb/EFbError.h"
@@ -131,15 +132,20 @@ TEST_F(FbScriptRunnerTest, TransactionAfterCommitHasTheSameParameters) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM t_tr WHERE isolation = 1 AND lock_timeout = 0 AND read_only = 0"), 2);
 }
 
-TEST_F(FbScriptRunnerTest, NewTableNeedsACommitBeforeItsRowsAsAutoDDLStaysOff) {
-  EXPECT_THROW(RunScript("SET AUTODDL ON;\nCREATE TABLE t_new (id INTEGER);\nINSERT INTO t_new VALUES (1);\n"),
-               EFbError);
-  ASSERT_EQ(FErrors.size(), 1u);
-  EXPECT_EQ(FErrors[0].StatementNo, 3);
-  EXPECT_EQ(FErrors[0].Line, 3);
-  EXPECT_EQ(FErrors[0].SQLCode, -204);
-  EXPECT_TRUE(FErrors[0].Message.contains(QStringLiteral("T_NEW"))) << FErrors[0].Message.toStdString();
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T_NEW'"), 0);  // rolled back
+TEST_F(FbScriptRunnerTest, NewTableNeedsACommitBeforeItsRowsWithoutAutoDDL) {
+  for (const QByteArray& script :
+       {QByteArray("CREATE TABLE t_new (id INTEGER);\nINSERT INTO t_new VALUES (1);\n"),
+        QByteArray("SET AUTODDL ON;\nSET AUTODDL OFF;\nCREATE TABLE t_new (id INTEGER);\n"
+                   "INSERT INTO t_new VALUES (1);\n"),
+        // a bare SET AUTODDL toggles isql's switch, which starts on
+        QByteArray("SET AUTO;\nCREATE TABLE t_new (id INTEGER);\nINSERT INTO t_new VALUES (1);\n")}) {
+    FErrors.clear();
+    EXPECT_THROW(RunScript(script), EFbError) << script.constData();
+    ASSERT_EQ(FErrors.size(), 1u);
+    EXPECT_EQ(FErrors[0].SQLCode, -204);
+    EXPECT_TRUE(FErrors[0].Message.contains(QStringLiteral("T_NEW"))) << FErrors[0].Message.toStdString();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T_NEW'"), 0);  // rolled back
+  }
 
   FErrors.clear();
   RunScript(
@@ -147,6 +153,90 @@ TEST_F(FbScriptRunnerTest, NewTableNeedsACommitBeforeItsRowsAsAutoDDLStaysOff) {
       "ALTER TABLE t_new ADD note VARCHAR(10);\nCOMMIT;\nUPDATE t_new SET note = 'x';\n");
   EXPECT_TRUE(FErrors.empty());
   EXPECT_EQ(Count("SELECT COUNT(*) FROM t_new WHERE note = 'x'"), 1);
+}
+
+// As isql runs it: each DDL statement in a transaction of its own, committed at once; the
+// rows stay in the script's transaction and go with its rollback.
+TEST_F(FbScriptRunnerTest, AutoDDLCommitsEachDDLStatementAsIsqlDoes) {
+  TFbDatabase database;
+  Db().Configure(database);
+  TFbTransaction transaction(database);
+  TFbScriptRunner runner(database, transaction);
+  QList<int> committed;
+  runner.OnDDLCommitted = [&](const TFbScriptStatement& statement) { committed << statement.Line; };
+  runner.OnExecuteError = [this](const TFbScriptError& error) { FErrors.push_back(error); };
+  const QByteArray script =
+      "INSERT INTO user_updates (update_number, installed) VALUES (121, 1);\n"
+      "SET AUTODDL ON;\n"
+      "CREATE TABLE t_auto (id INTEGER);\n"
+      "INSERT INTO t_auto VALUES (1);\n"
+      "CREATE SEQUENCE s_auto;\n"
+      "INSERT INTO no_such_table VALUES (1);\n";
+  EXPECT_THROW(runner.ExecuteScript(script), EFbError);
+  transaction.Rollback();
+  database.Close();
+  EXPECT_EQ(committed, (QList<int>{3, 5}));
+  ASSERT_EQ(FErrors.size(), 1u);
+  EXPECT_EQ(FErrors[0].Line, 6);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T_AUTO'"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'S_AUTO'"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM t_auto"), 0);
+  EXPECT_EQ(Updates(121), 0);
+
+  FErrors.clear();
+  RunScript("SET AUTODDL ON;\nCREATE TABLE t_auto2 (id INTEGER);\nINSERT INTO t_auto2 VALUES (1);\n");
+  EXPECT_TRUE(FErrors.empty());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM t_auto2"), 1);
+
+  FErrors.clear();
+  EXPECT_THROW(RunScript("INSERT INTO user_updates (update_number) VALUES (122);\nSET AUTODDL YES;\n"), Exception);
+  ASSERT_EQ(FErrors.size(), 1u);
+  EXPECT_EQ(FErrors[0].Message, QStringLiteral("SET AUTODDL takes ON or OFF, not \"YES\", in line 2"));
+  EXPECT_EQ(Updates(122), 0);
+}
+
+// A script saved on Windows stores what isql stores from the same file: no CR before a line
+// end, in strings and in procedure sources alike.
+TEST_F(FbScriptRunnerTest, WindowsLineEndsStoreWhatIsqlStores) {
+  const QByteArray script =
+      "CREATE TABLE t_text (id INTEGER, note VARCHAR(200));\r\n"
+      "COMMIT;\r\n"
+      "INSERT INTO t_text VALUES (1, 'first line\r\nsecond line\r\n');\r\n"
+      "SET TERM ^ ;\r\n"
+      "CREATE PROCEDURE p_text AS\r\n"
+      "BEGIN\r\n"
+      "  INSERT INTO t_text VALUES (2, 'from\r\nthe procedure');\r\n"
+      "END^\r\n"
+      "SET TERM ; ^\r\n"
+      "COMMIT;\r\n"
+      "EXECUTE PROCEDURE p_text;\r\n";
+  RunScript(script);
+  ASSERT_TRUE(FErrors.empty());
+  TTestDatabase other(false);
+  ASSERT_TRUE(other.Ready()) << other.Problem().toStdString();
+  QFile file(other.Folder() + "/crlf.sql");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(script);
+  file.close();
+  other.RunIsqlFile(file.fileName());
+  const QStringList queries = {"SELECT LIST(note, '|') FROM (SELECT note FROM t_text ORDER BY id)",
+                               "SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'P_TEXT'"};
+  for (const QString& sql : queries) {
+    const QString isqlText = other.QueryValue(sql).AsString();
+    EXPECT_FALSE(isqlText.contains(QLatin1Char('\r'))) << sql.toStdString();
+    EXPECT_EQ(FCheck.QueryValue(sql).AsString(), isqlText) << sql.toStdString();
+  }
+  EXPECT_EQ(FCheck.QueryValue("SELECT note FROM t_text WHERE id = 1").AsString(), "first line\nsecond line\n");
+}
+
+// SET ROLE is the server's statement, as isql passes it on: CURRENT_ROLE follows it.
+TEST_F(FbScriptRunnerTest, SetRoleReachesTheServer) {
+  RunScript("CREATE ROLE clerk;\nCOMMIT;\nGRANT clerk TO SYSDBA;\nCOMMIT;\n");
+  RunScript(
+      "CREATE TABLE t_role (r VARCHAR(63));\nCOMMIT;\nSET ROLE clerk;\n"
+      "INSERT INTO t_role SELECT CURRENT_ROLE FROM RDB$DATABASE;\n");
+  EXPECT_TRUE(FErrors.empty());
+  EXPECT_EQ(FCheck.QueryValue("SELECT r FROM t_role").AsString(), QStringLiteral("CLERK"));
 }
 
 TEST_F(FbScriptRunnerTest, ConnectSwitchesThroughTheAliasCallbackAndKeepsTheWorkBefore) {

@@ -131,6 +131,31 @@ TEST_F(HvUpdateUpdateTest, LoginProblemsFailWithExit1BeforeAnyDownload) {
   EXPECT_EQ(Db().RecordedPackageNumber(), 120);
 }
 
+// A package from an archive without Unix modes (as made on Windows): its installer program
+// runs all the same. The program fails and a script is missing: everything is installed,
+// but the run ends with the warning naming both and exit code 6, never plain success.
+TEST_F(HvUpdateUpdateTest, AFailingProgramAndASkippedScriptEndWithTheWarningAndExit6) {
+  PackageArchives::PythonZip(FServer.PackagePath(EditionFolder(0), 121),
+                             {{"updDB/DB0000121/_Version.DBU", "#7.10\nsetup.exe\nmissing.sql  \nversion.sql\n"},
+                              {"updDB/DB0000121/setup.exe", "#!/bin/sh\necho ran > ran.txt\nexit 3\n"},
+                              {"updDB/DB0000121/version.sql", "UPDATE user_registered SET version_id = '7.10';\n"}});
+  const QString settings = FEnv.UpdaterDataFolder() + "WebUpdate.conf";
+  QByteArray document = ReadFile(settings);
+  document.replace("<skipnonexistingscriptcommands>FALSE<", "<skipnonexistingscriptcommands>TRUE<");
+  WriteFile(settings, document);
+
+  const THvUpdateRun run = RunHvUpdate(QStringList{"update", "--yes"} + Credentials());
+  EXPECT_EQ(run.ExitCode, 6) << run.Err.toStdString() << run.Out.join('\n').toStdString();
+  EXPECT_EQ(Db().RecordedPackageNumber(), 122);
+  EXPECT_EQ(Db().QueryValue("SELECT version_id FROM user_registered").AsString(), "7.10");
+  EXPECT_FALSE(run.Err.contains("All updates installed successfully")) << run.Err.toStdString();
+  for (const char* line : {"All updates installed, with warnings:",
+                           "the program setup.exe of the database update DB0000121 ended with exit code 3",
+                           "the script missing.sql of the database update DB0000121 was missing and skipped"})
+    EXPECT_TRUE(run.Err.contains(line)) << line << "\n" << run.Err.toStdString();
+  EXPECT_TRUE(run.Out.join('\n').contains("All updates installed, with warnings:"));
+}
+
 TEST_F(HvUpdateUpdateTest, OtherUsersNotDisconnectedExits4) {
   TFbDatabase other;  // another workstation's attachment
   Db().Configure(other);

@@ -280,6 +280,46 @@ TEST_F(InstallPackagesTest, BlockEndsWhenAScriptRaisesTheVersionAndProgramsGetTh
   EXPECT_FALSE(QFileInfo::exists(FTemp + "hvsetup.ini"));
 }
 
+// A program that fails and a script that is missing do not stop the installation, but the
+// installer keeps them as warnings. A command's trailing blanks are not part of its file name.
+TEST_F(InstallPackagesTest, FailedProgramsAndSkippedScriptsAreWarningsAndTheRestRuns) {
+  FSettings.SkipNonExistingScriptCommands = true;
+  DBUpdate("DB0000121", "#7.10\nfail.exe /q \nmissing.sql\nraise.sql \t \n",
+           {{"fail.exe", "#!/bin/sh\nexit 3\n"}, {"raise.sql", SetVersion("7.10")}});
+  Package(121, "", "DB0000121");
+  TPackageInstaller installer = Installer();
+  ASSERT_NO_THROW(installer.Install(FTemp, true, FPackages, FServices));
+  EXPECT_EQ(Db().RecordedPackageNumber(), 121);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM user_registered WHERE version_id = '7.10'"), 1);
+  EXPECT_EQ(installer.Warnings(),
+            QStringList({"the program fail.exe of the database update DB0000121 ended with exit code 3",
+                         "the script missing.sql of the database update DB0000121 was missing and skipped"}));
+}
+
+// An installer program unpacked without its execute bit (archives made on Windows carry no
+// Unix modes) is made executable in the run's own unpack folder, and only there.
+TEST_F(InstallPackagesTest, AProgramWithoutExecuteBitInTheUnpackFolderRuns) {
+  DBUpdate("DB0000121", "#7.10\nsetup.exe\n");
+  const QString folder = FTemp + "updDB/DB0000121/";
+  WriteFile(folder + "setup.exe", "#!/bin/sh\necho ran > ran.txt\n", QFile::ReadOwner | QFile::WriteOwner);
+  EXPECT_EQ(Installer().RunProgram("setup.exe", folder, "", FTemp), 0);
+  EXPECT_EQ(ReadFile(folder + "ran.txt"), "ran\n");
+
+  const QString outside = FEnv.File("elsewhere/");
+  WriteFile(outside + "setup.exe", "#!/bin/sh\necho ran > ran.txt\n", QFile::ReadOwner | QFile::WriteOwner);
+  EXPECT_THROW(Installer().RunProgram("setup.exe", outside, "", FTemp), std::exception);
+  EXPECT_FALSE(QFileInfo(outside + "setup.exe").isExecutable());
+}
+
+// Without a connection the package number cannot be recorded: that stops the run instead of
+// counting the package as installed.
+TEST_F(InstallPackagesTest, APackageNumberThatCannotBeRecordedForLackOfAConnectionRaises) {
+  FDatabase.SetDBName("127.0.0.1:" + FEnv.File("no-such.fdb"));
+  EXPECT_THROW(Installer().UpdatePackageNumber(125), std::exception);
+  EXPECT_FALSE(FDatabase.Connected());
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
+}
+
 TEST_F(InstallPackagesTest, FailingPackageNumberStatementIsARedLineAndTheOtherStillRuns) {
   Db().RunIsql("DROP TABLE user_updates;\n");
   FHost.Lines.clear();

@@ -178,4 +178,7 @@ TEST(ScriptDatabaseName, ServerAndFolderOfTheMedicalDatabaseThenTheAliasInLowerC
     p.Path = c.Path;
     EXPECT_EQ(ScriptDatabaseName(p, "OTHER.GDB"), c.Expected);
   }
+  // A whole connection string, as isql takes it, is not an alias.
+  EXPECT_EQ(ScriptDatabaseName(p, "dbhost:/srv/db/Other.fdb"), "dbhost:/srv/db/Other.fdb");
+  EXPECT_EQ(ScriptDatabaseName(p, "srv:C:\\GDBMED\\OTHER.GDB"), "srv:C:\\GDBMED\\OTHER.GDB");
 }

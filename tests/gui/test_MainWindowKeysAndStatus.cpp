@@ -94,6 +94,20 @@ TEST_F(MainWindowKeysTest, AFocusedButtonTakesEnterAndSpaceOnlyEnterElsewherePre
   }
 }
 
+TEST_F(MainWindowKeysTest, OpensWithTheFocusOnStartWhenThereIsSomethingToStart) {
+  TfrmMainTestAccess w;
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &w; }));
+  StartWithPackages(w);
+  EXPECT_EQ(QApplication::focusWidget(), w.Find<QWidget>("btnStart"));
+  QStringList ran;
+  QObject::connect(w.Action("actUpdate"), &QAction::triggered, &w, [&ran] { ran << "actUpdate"; });
+  w.Script().Answer(mrOk, "is read-only or not accessible");  // no updates folder here
+  PressKey(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(ran, QStringList{"actUpdate"});
+}
+
 TEST_F(MainWindowKeysTest, ShownCentredAtItsOwnHeightWithOnlyTheSystemMenu) {
   TfrmMainTestAccess w;
   const Qt::WindowFlags flags = w.windowFlags();

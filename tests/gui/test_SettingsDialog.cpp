@@ -11,6 +11,7 @@
 #include "config/ufrmAdvancedDB.h"
 #include "config/ufrmProperties.h"
 #include "libs/AESCryptographic.h"
+#include "libs/UtilitiesGui.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -100,6 +102,80 @@ TEST_F(SettingsDialogTest, OkWritesTheEditedValuesAndCancelWritesNothing) {
   EXPECT_EQ(saved.DatabaseName, "medical.fdb");  // the advanced values are carried through
   EXPECT_EQ(saved.Dialect, 3);
   EXPECT_FALSE(ReadFile(File()).contains("n3w"));
+}
+
+// OK keeps the keys the dialog does not show: with the skip switch dropped, a missing key
+// would read as TRUE and later runs would skip missing scripts.
+TEST_F(SettingsDialogTest, OkKeepsTheKeysTheDialogDoesNotShow) {
+  TSettingsValues s;
+  s.CommonFolder = "/srv/hv/";
+  s.Password = ScramblePasswordText("masterkey");
+  s.SkipNonExistingScriptCommands = "FALSE";
+  QByteArray document = SettingsDocument(s);
+  document.replace("  </other>", "    <futureswitch>on</futureswitch>\r\n  </other>");
+  WriteFile(File(), document);
+  TfrmProperties form(FPrompts);
+  form.show();
+  Edit(form, "eUser")->setText("ADMIN");
+  Button(form, "btnOk")->click();
+  ASSERT_EQ(form.result(), QDialog::Accepted);
+  const QByteArray saved = ReadFile(File());
+  EXPECT_TRUE(saved.contains("<skipnonexistingscriptcommands>FALSE</skipnonexistingscriptcommands>"))
+      << saved.constData();
+  EXPECT_TRUE(saved.contains("<futureswitch>on</futureswitch>")) << saved.constData();
+  EXPECT_TRUE(saved.contains("<user>ADMIN</user>"));
+}
+
+// A value that does not convert is named in red with what the dialog shows instead, and OK
+// replaces it only when the user agrees.
+TEST_F(SettingsDialogTest, AValueThatCouldNotBeReadIsNamedAndOkAsksBeforeReplacingIt) {
+  TSettingsValues s;
+  s.CommonFolder = "/srv/hv/";
+  s.Password = ScramblePasswordText("masterkey");
+  s.Dialect = "3 ";
+  WriteFile(File(), SettingsDocument(s));
+  const QByteArray before = ReadFile(File());
+  TfrmProperties form(FPrompts);
+  form.show();
+  QLabel* line = form.findChild<QLabel*>("lUnreadable");
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_TRUE(line->text().contains("hv/medical/dialect: \"3 \" could not be read; the dialog shows 0"))
+      << line->text().toStdString();
+  EXPECT_EQ(line->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_EQ(Edit(form, "ePassword")->text(), "masterkey");  // the keys after it are read
+
+  FPrompts.Answer(mrNo, "Replace them with the values shown?");
+  Button(form, "btnOk")->click();
+  EXPECT_NE(form.result(), QDialog::Accepted);
+  EXPECT_EQ(ReadFile(File()), before);
+
+  FPrompts.Answer(mrYes, "hv/medical/dialect");
+  Button(form, "btnOk")->click();
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_TRUE(ReadFile(File()).contains("<dialect>0</dialect>"));
+  EXPECT_EQ(FPrompts.Pending(), 0u);
+
+  // A file that reads completely shows no such line and asks nothing.
+  TfrmProperties again(FPrompts);
+  again.show();
+  EXPECT_FALSE(again.findChild<QLabel*>("lUnreadable")->isVisible());
+}
+
+TEST_F(SettingsDialogTest, HelpWithoutABrowserSaysWhereTheHelpIs) {
+  QList<QUrl> opened;
+  SetURLOpener([&opened](const QUrl& url) {
+    opened << url;
+    return false;
+  });
+  TfrmProperties form(FPrompts);
+  FPrompts.Answer(mrOk, "No web browser could be started");
+  form.HelpContents->trigger();
+  SetURLOpener({});
+  ASSERT_EQ(opened.size(), 1);
+  ASSERT_EQ(FPrompts.Texts().size(), 1);
+  EXPECT_TRUE(FPrompts.Texts()[0].endsWith("\n" + opened[0].toString(QUrl::FullyEncoded)))
+      << FPrompts.Texts()[0].toStdString();
 }
 
 TEST_F(SettingsDialogTest, AFailedSaveShowsTheErrorAndKeepsTheDialogOpen) {
@@ -229,9 +305,11 @@ TEST_F(SettingsDialogTest, AdvancedDialogReportsAChangeOnlyWhenThereIsOne) {
        [](TfrmAdvanced& d) { d.findChild<QLineEdit*>("eDBName")->setText("x.fdb"); }, false, "WIN1252", "3"},
       {"OK after a change", "WIN1252", 3, true,
        [](TfrmAdvanced& d) { d.findChild<QComboBox*>("cbDialect")->setCurrentText("1"); }, true, "WIN1252", "3"},
-      // An unknown charset and a dialect of 0 show the first entries, which is a change.
-      {"unknown values", "KOI8R", 0, true, {}, true, "NONE", "1"},
-      {"charset in other case", "win1252", 3, true, {}, true, "NONE", "3"},
+      // Values the lists lack are kept as they are, not replaced by the first entries.
+      {"unknown values", "UTF8", 0, true, {}, false, "UTF8", "0"},
+      {"charset in other case", "win1252", 3, true, {}, false, "WIN1252", "3"},
+      {"unknown charset, dialect changed", "UTF8", 1, true,
+       [](TfrmAdvanced& d) { d.findChild<QComboBox*>("cbDialect")->setCurrentText("3"); }, true, "UTF8", "1"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -119,17 +119,22 @@ void TTestDatabase::Create(bool applyFixture) {
   }
 }
 
-QString TTestDatabase::RunIsql(const QString& script) const {
+QString TTestDatabase::RunIsql(const QString& script) const { return RunIsqlOn(script.toUtf8(), QString()); }
+
+QString TTestDatabase::RunIsqlFile(const QString& scriptFile) const { return RunIsqlOn(QByteArray(), scriptFile); }
+
+QString TTestDatabase::RunIsqlOn(const QByteArray& input, const QString& scriptFile) const {
   QProcess isql;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("ISC_USER"), UserName());
   env.insert(QStringLiteral("ISC_PASSWORD"), Password());
   isql.setProcessEnvironment(env);
   isql.setProcessChannelMode(QProcess::MergedChannels);
-  isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"),
-                                         QStringLiteral("UTF8"), ConnectionString()});
+  QStringList args = {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8")};
+  if (!scriptFile.isEmpty()) args << QStringLiteral("-i") << scriptFile;
+  isql.start(QStringLiteral("isql-fb"), args << ConnectionString());
   if (!isql.waitForStarted(10000)) throw Exception(QStringLiteral("cannot start isql-fb: %1").arg(isql.errorString()));
-  isql.write(script.toUtf8());
+  isql.write(input);
   isql.closeWriteChannel();
   isql.waitForFinished(60000);
   const QString output = QString::fromUtf8(isql.readAll());

@@ -52,11 +52,15 @@ public:
   // Runs a script with isql-fb against this database; raises Exception with its output
   // when a statement fails.
   QString RunIsql(const QString& script) const;
+  // The same with a script file, read as isql reads its -i file (not as its standard input,
+  // which keeps a CR before a line end).
+  QString RunIsqlFile(const QString& scriptFile) const;
   // Adds the table PATIENT_NOTES with Count rows of several column types, enough for a
   // verbose backup to report progress.
   void AddPatientNotes(int count) const;
 
 private:
+  QString RunIsqlOn(const QByteArray& input, const QString& scriptFile) const;
   void Create(bool applyFixture);
   void Drop();
 

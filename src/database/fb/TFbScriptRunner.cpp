@@ -34,6 +34,8 @@ void TFbScriptRunner::ExecuteScript(const QByteArray& script) {
   for (const auto& statement : statements) Guarded(statement, [&] { Check(statement); });
   FDialect = FDatabase.SQLDialect();
   FCharSet.clear();
+  FAutoDDL = false;
+  FIsqlAutoDDL = true;
   FDatabase.Open();
   if (!FTransaction.Active()) FTransaction.Start();
   FPending = false;
@@ -75,6 +77,14 @@ void TFbScriptRunner::Check(const TFbScriptStatement& statement) {
     case TFbScriptCommand::Connect:
       if (FirstArgument(statement).isEmpty()) throw Exception(Format(Msg::ScriptConnectNameFmt, {statement.Line}));
       break;
+    case TFbScriptCommand::SetAutoDDL: {
+      const QString value = FirstArgument(statement).toUpper();
+      if (statement.Arguments.size() > 1 ||
+          (!value.isEmpty() && value != QLatin1String("ON") && value != QLatin1String("OFF")))
+        throw Exception(
+            Format(Msg::ScriptAutoDDLValueFmt, {ScriptText(statement.Arguments.join(' ')), statement.Line}));
+      break;
+    }
     default: break;
   }
   // The client library reads a statement up to its first NUL: the server would run less
@@ -98,6 +108,7 @@ bool TFbScriptRunner::Run(const TFbScriptStatement& statement) {
       if (!statement.Arguments.isEmpty()) FCharSet = FirstArgument(statement);
       break;
     case TFbScriptCommand::SetDialect: FDialect = FirstArgument(statement).toInt(); break;
+    case TFbScriptCommand::SetAutoDDL: SetAutoDDL(statement); break;
     case TFbScriptCommand::Exit: return false;
     case TFbScriptCommand::Quit:
       if (FTransaction.Active()) FTransaction.Rollback();
@@ -107,7 +118,29 @@ bool TFbScriptRunner::Run(const TFbScriptStatement& statement) {
   return true;
 }
 
+void TFbScriptRunner::SetAutoDDL(const TFbScriptStatement& statement) {
+  const QString value = FirstArgument(statement).toUpper();
+  FIsqlAutoDDL = value.isEmpty() ? !FIsqlAutoDDL : value == QLatin1String("ON");
+  FAutoDDL = FIsqlAutoDDL;
+}
+
+bool TFbScriptRunner::RunCommittedDDL(const TFbScriptStatement& statement) {
+  TFbTransaction ddl(FDatabase);
+  ddl.Start();
+  TFbStatement prepared(FDatabase, ddl);
+  prepared.PrepareBytes(statement.Text, FDialect);
+  if (prepared.StatementType() != isc_info_sql_stmt_ddl) {
+    ddl.Rollback();
+    return false;
+  }
+  prepared.Execute();
+  ddl.Commit();
+  if (OnDDLCommitted) OnDDLCommitted(statement);
+  return true;
+}
+
 void TFbScriptRunner::RunSql(const TFbScriptStatement& statement) {
+  if (FAutoDDL && RunCommittedDDL(statement)) return;
   FPending = true;
   // The client library's pre-parser of immediate statements (it looks for CREATE DATABASE)
   // knows no q'...' strings and stops at a quote inside one; such statements run prepared,

@@ -19,9 +19,11 @@ struct TFbScriptError {
 // Runs an SQL script written for Firebird's isql on a database, in the caller's transaction
 // and with its parameters. Server statements run one by one in that transaction; COMMIT
 // [WORK] and ROLLBACK [WORK] end it and start it again with the same parameters; isql's own
-// settings (SET AUTODDL, SET NAMES, SET SQL DIALECT, SET BAIL...) are accepted, and DDL is
-// never committed on its own. CONNECT 'alias' commits the work so far and reattaches the
-// database to the name OnGetDBName gives for the alias.
+// settings (SET NAMES, SET SQL DIALECT, SET BAIL...) are accepted. DDL runs in the script's
+// transaction unless the script says SET AUTODDL ON: from then on, as in isql, each DDL
+// statement runs in a transaction of its own that is committed at once (OnDDLCommitted), and
+// the other statements stay in the script's transaction. CONNECT 'alias' commits the work so
+// far and reattaches the database to the name OnGetDBName gives for the alias.
 //
 // A failing statement is reported to OnExecuteError and its error raised (EFbError from the
 // server, Exception for a fault of the script); the transaction is left active with the work
@@ -31,6 +33,7 @@ class TFbScriptRunner {
 public:
   using TExecuteErrorEvent = std::function<void(const TFbScriptError& error)>;
   using TGetDBNameEvent = std::function<QString(const QString& alias)>;
+  using TStatementEvent = std::function<void(const TFbScriptStatement& statement)>;
 
   TFbScriptRunner(TFbDatabase& database, TFbTransaction& transaction);
 
@@ -41,11 +44,16 @@ public:
 
   TExecuteErrorEvent OnExecuteError;
   TGetDBNameEvent OnGetDBName;  // without it, CONNECT uses the name as written
+  TStatementEvent OnDDLCommitted;
 
 private:
   void Check(const TFbScriptStatement& statement);
   bool Run(const TFbScriptStatement& statement);  // false: stop (EXIT, QUIT)
   void RunSql(const TFbScriptStatement& statement);
+  // Under SET AUTODDL ON: runs a DDL statement in a transaction of its own and commits it;
+  // false, with nothing run, for any other statement.
+  bool RunCommittedDDL(const TFbScriptStatement& statement);
+  void SetAutoDDL(const TFbScriptStatement& statement);
   void Connect(const TFbScriptStatement& statement);
   void Restart(bool commit);
   // Runs body; an error is reported to OnExecuteError for the statement and raised again.
@@ -55,6 +63,8 @@ private:
   TFbDatabase& FDatabase;
   TFbTransaction& FTransaction;
   int FDialect = 0;
-  QString FCharSet;       // from SET NAMES, for the next CONNECT
-  bool FPending = false;  // statements ran since the transaction started
+  QString FCharSet;          // from SET NAMES, for the next CONNECT
+  bool FAutoDDL = false;     // a script without SET AUTODDL runs in its one transaction
+  bool FIsqlAutoDDL = true;  // isql's own switch, which a bare SET AUTODDL toggles
+  bool FPending = false;     // statements ran since the transaction started
 };

@@ -13,7 +13,7 @@ enum class TFbScriptCommand {
   SetTerm,         // SET TERM: applied while splitting
   SetNames,        // SET NAMES cs: the character set of the next CONNECT
   SetDialect,      // SET SQL DIALECT n
-  SetAutoDDL,      // SET AUTODDL: accepted; DDL is never committed on its own
+  SetAutoDDL,      // SET AUTODDL [ON|OFF]: DDL committed on its own while on
   Setting,         // isql's display settings, SHOW, HELP: accepted, no effect
   Exit,            // EXIT: the rest of the script is not run
   Quit,            // QUIT: the work not committed is rolled back, the rest is not run

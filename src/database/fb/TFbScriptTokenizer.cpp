@@ -43,7 +43,7 @@ constexpr std::array<TSetOption, 28> SetOptions = {{
     {"PLAN", 4, TFbScriptCommand::Setting},
     {"PLANONLY", 8, TFbScriptCommand::Setting},
     {"ROWCOUNT", 8, TFbScriptCommand::Setting},
-    {"ROLE", 4, TFbScriptCommand::Setting},
+    {"ROLE", 4, TFbScriptCommand::Sql},  // the server's: it changes CURRENT_ROLE
     {"STATS", 4, TFbScriptCommand::Setting},
     {"SQLDA_DISPLAY", 13, TFbScriptCommand::Setting},
     {"SQL", 3, TFbScriptCommand::SetDialect},
@@ -51,7 +51,7 @@ constexpr std::array<TSetOption, 28> SetOptions = {{
     {"TRANSACTION", 5, TFbScriptCommand::SetTransaction},
     {"TERMINATOR", 4, TFbScriptCommand::SetTerm},
     {"TIME", 4, TFbScriptCommand::Setting},
-    {"TRUSTED", 7, TFbScriptCommand::Setting},
+    {"TRUSTED", 7, TFbScriptCommand::Sql},  // SET TRUSTED ROLE
     {"WIDTH", 5, TFbScriptCommand::Setting},
     {"WARNINGS", 7, TFbScriptCommand::Setting},
     {"WNG", 3, TFbScriptCommand::Setting},
@@ -68,6 +68,8 @@ bool Is(const QByteArray& word, const char* keyword) { return word.compare(keywo
 }  // namespace
 
 TFbScriptTokenizer::TFbScriptTokenizer(QByteArray script) : FScript(std::move(script)) {
+  // As isql reads a script written on Windows: CR LF is a line end, inside strings too.
+  FScript.replace("\r\n", "\n");
   if (FScript.startsWith("\xEF\xBB\xBF")) FPos = 3;
 }
 
@@ -232,6 +234,9 @@ void TFbScriptTokenizer::Classify(TFbScriptStatement& statement, const QByteArra
     }
     if (option->Command == TFbScriptCommand::Unsupported) return failure(option->Command, 2);
     if (option->Command == TFbScriptCommand::Sql) return;
+    // SET TIME takes ON or OFF; SET TIME ZONE is not isql's (and not this server's).
+    if (std::strcmp(option->Name, "TIME") == 0 && count > 2 && !Is(words[2], "ON") && !Is(words[2], "OFF"))
+      return failure(TFbScriptCommand::UnknownSet, 3);
     if (option->Command == TFbScriptCommand::SetTerm) {
       // The new terminator is the next word as written, quotes included (SET TERM "" ;).
       statement.Command = option->Command;
