@@ -105,6 +105,29 @@ TEST_F(TerminationSignalsTest, CommandLineStopsOnCtrlCAndExits130) {
   EXPECT_TRUE(LogText().contains(" Error: The program was asked to close.")) << LogText().toStdString();
 }
 
+// Standard output on a pipe (a scheduler, systemd's journal) gets each line as it is written:
+// a run killed while it waits has shown everything up to that moment.
+TEST_F(TerminationSignalsTest, CommandLineLinesReachAPipeBeforeTheProcessEnds) {
+  TSilentListener web;
+  WriteDatabaseSettings(FEnv, Db(), QStringLiteral("http://127.0.0.1:%1/").arg(web.Port()));
+  QProcess p;
+  p.start(HV_UPDATE_EXE, {"status"});
+  p.closeWriteChannel();
+  ASSERT_TRUE(p.waitForStarted());
+  ASSERT_TRUE(WaitForLog("Users connected: 1", 30000)) << LogText().toStdString();
+  QByteArray out;
+  QElapsedTimer timer;
+  timer.start();
+  while (!out.contains("Users connected: 1") && timer.elapsed() < 10000) {
+    p.waitForReadyRead(100);
+    out += p.readAllStandardOutput();
+  }
+  EXPECT_EQ(p.state(), QProcess::Running) << "the update check waits for the silent server";
+  ::kill(pid_t(p.processId()), SIGKILL);
+  p.waitForFinished(10000);
+  EXPECT_TRUE(out.contains("Users connected: 1")) << out.constData();
+}
+
 TEST_F(TerminationSignalsTest, CommandLineCycleEndsAfterTheStepWithTheDatabaseOnline) {
   Db().AddPatientNotes(100000);  // a backup and restore that take a while
   WriteDatabaseSettings(FEnv, Db(), FServer.BaseURL());
