@@ -467,6 +467,25 @@ inline constexpr const char* RestoreOverwriteFmt = "This process will overwrite 
 inline constexpr const char* RestoreCanceled = "Restore canceled";
 inline constexpr const char* RenameBeforeRestore = "Rename original database file before restore process";
 inline constexpr const char* CannotRenameOriginal = "Can not rename original database. Overriding.";
+inline constexpr const char* RestoreOverCopiedFmt =
+    "Can not rename original database. Overriding; its copy is kept in %s.";
+inline constexpr const char* RestoreWithoutCopyFmt =
+    "The database %s was not restored: the backup before could not save a copy of it, and without one "
+    "a failed restore could lose it. The database is left as it is.";
+inline constexpr const char* RestoreOthersAttachedFmt =
+    "The database %s was not restored: %d other connection(s) to it still exist; a restore now could lose "
+    "what they write. The database is left as it is.";
+inline constexpr const char* RestoreAttachmentsUnknownFmt =
+    "The database %s was not restored: its connections could not be counted (%s). The database is left as it is.";
+inline constexpr const char* LeftoverKeptFmt =
+    "The file %s left by an earlier restore was kept as %s; delete it only when the database is known to be good.";
+inline constexpr const char* FailedRestoreSuffix = ".failed";
+inline constexpr const char* DatabasePutBackFmt = "The restore failed; the database %s was put back as it was.";
+inline constexpr const char* DatabasePutBackKeptFmt =
+    "The restore failed; the database %s was put back as it was, the file the restore left is kept as %s.";
+inline constexpr const char* DatabaseNotPutBackFmt =
+    "The restore failed and the database could not be put back: the intact database is %s; move it back to %s "
+    "(%s).";
 inline constexpr const char* StartingRestoreFmt = "Starting restore of %s database from %s";
 inline constexpr const char* RestoreProgress = "Restore";
 inline constexpr const char* RestoreCompleteInFmt = "Restore complete in %d h. %d min %d sec.";
@@ -562,6 +581,8 @@ inline constexpr const char* PropertiesUnreadableFmt = "%s: \"%s\" could not be 
 inline constexpr const char* PropertiesUnreadableTitle = "The settings file could not be read completely:";
 inline constexpr const char* PropertiesReplaceUnreadableFmt =
     "The settings file holds values that could not be read:\n%s\n\nReplace them with the values shown?";
+inline constexpr const char* SyncFailedFmt = "The files in %s could not be written to disk: %s";
+inline constexpr const char* CleanUpFailedFmt = "After that error, the clean-up failed too: %s";
 inline constexpr const char* AllUpdatesInstalled = "All updates installed successfully";
 inline constexpr const char* AllUpdatesInstalledWithWarningsFmt = "All updates installed, with warnings:\n%s";
 inline constexpr const char* ScriptFileMissingFmt = "The script file \"%s\" does not exist";

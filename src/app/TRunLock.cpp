@@ -54,10 +54,14 @@ TRunLock::THolder TRunLock::ReadHolder(const QString& path) {
   return holder;
 }
 
-TRunLock::TRunLock(const QString& updatesFolder, const std::function<void(const QString&)>& takeOver)
+TRunLock::TRunLock(const QString& updatesFolder, const std::function<void(const QString&)>& takeOver,
+                   std::chrono::milliseconds heartbeat)
     : FPath(updatesFolder + QLatin1String(FileName)) {
   for (int attempt = 0; attempt < 3 && !FOwned; ++attempt) {
-    if (TryCreate()) return;
+    if (TryCreate()) {
+      StartHeartbeat(heartbeat);
+      return;
+    }
     const THolder holder = ReadHolder(FPath);
     const bool sameHost = holder.Host == QSysInfo::machineHostName();
     const bool stale =
@@ -94,7 +98,27 @@ void TRunLock::Refresh() {
   ::utimensat(AT_FDCWD, QFile::encodeName(FPath).constData(), nullptr, 0);
 }
 
+void TRunLock::StartHeartbeat(std::chrono::milliseconds interval) {
+  const QByteArray path = QFile::encodeName(FPath);
+  FHeartbeat = std::thread([this, path, interval] {
+    std::unique_lock<std::mutex> lock(FHeartbeatMutex);
+    while (!FHeartbeatStop.wait_for(lock, interval, [this] { return FStopping; }))
+      ::utimensat(AT_FDCWD, path.constData(), nullptr, 0);
+  });
+}
+
+void TRunLock::StopHeartbeat() {
+  if (!FHeartbeat.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> lock(FHeartbeatMutex);
+    FStopping = true;
+  }
+  FHeartbeatStop.notify_all();
+  FHeartbeat.join();
+}
+
 TRunLock::~TRunLock() {
+  StopHeartbeat();
   if (!FOwned) return;
   // Only a lock that still names this process: a taker may have replaced it meanwhile.
   const THolder holder = ReadHolder(FPath);

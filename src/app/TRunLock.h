@@ -1,23 +1,28 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 // One run at a time per installation: a lock file in the common folder's updates folder,
 // created exclusively, naming the host, process, user and start. The holder touches it while
-// it runs; a lock whose process is gone (same host) or that was not touched for StaleAfterSecs
-// is taken over. Removed again by the destructor.
+// it runs, from a small thread of its own that touches nothing but the file, so a long script,
+// a service or a question left open never lets it go stale; a lock whose process is gone (same
+// host) or that was not touched for StaleAfterSecs is taken over. Removed by the destructor.
 class TRunLock {
 public:
   static constexpr const char* FileName = "hvupdate.lock";
-  // Fifteen minutes: far above the longest quiet time of a running Updater, whose log lines,
-  // progress steps and service output touch the lock at most every RefreshSecs.
+  // Fifteen minutes: far above the heartbeat's RefreshSecs.
   static constexpr int StaleAfterSecs = 15 * 60;
   static constexpr int RefreshSecs = 30;
 
   // Takes the lock or raises an Exception naming who holds it; TakeOver gets the red line
   // written when a stale lock is taken over.
-  TRunLock(const QString& updatesFolder, const std::function<void(const QString&)>& takeOver);
+  TRunLock(const QString& updatesFolder, const std::function<void(const QString&)>& takeOver,
+           std::chrono::milliseconds heartbeat = std::chrono::seconds(RefreshSecs));
   ~TRunLock();
   TRunLock(const TRunLock&) = delete;
   TRunLock& operator=(const TRunLock&) = delete;
@@ -38,7 +43,13 @@ public:
 
 private:
   bool TryCreate();
+  void StartHeartbeat(std::chrono::milliseconds interval);
+  void StopHeartbeat();
   QString FPath;
   QDateTime FTouched;
   bool FOwned = false;
+  std::thread FHeartbeat;
+  std::mutex FHeartbeatMutex;
+  std::condition_variable FHeartbeatStop;
+  bool FStopping = false;
 };

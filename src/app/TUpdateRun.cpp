@@ -10,10 +10,15 @@
 #include "platform/Format.h"
 
 void TUpdateRun::Guarded(const std::function<void()>& body, const std::function<void()>& cleanUp) {
-  Finally(body, [&] {
-    U.EndInterruptible();
-    cleanUp();
-  });
+  FinallyKeepFirst(
+      body,
+      [&] {
+        U.EndInterruptible();
+        cleanUp();
+      },
+      [this](const std::exception& e) {
+        U.WriteLog(Format(Msg::CleanUpFailedFmt, {ExceptionMessage(e)}), TLogColor::clRed);
+      });
 }
 
 void TUpdateRun::Run(bool unattended) {

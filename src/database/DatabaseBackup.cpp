@@ -35,6 +35,7 @@ void TDatabaseServices::BackupDatabase(bool unattended, bool keepDatedCopy, cons
   AsService([&] {
     // A plain copy of the database file, possible only when the server is this computer.
     bool copySaved = false;
+    FOriginalCopySaved = false;
     if (!IsLocalServer(server)) {
       FHost.WriteLog(Msg::DatabaseNotLocal);
     } else if (QFileInfo(path).isFile()) {
@@ -48,6 +49,7 @@ void TDatabaseServices::BackupDatabase(bool unattended, bool keepDatedCopy, cons
         FHost.WriteLog(Format(Msg::CopyFileErrorFmt, {error}), TLogColor::clRed);
     }
     if (!copySaved) FHost.WriteLog(Msg::CannotSaveCopy, TLogColor::clRed);
+    FOriginalCopySaved = copySaved;
 
     const TFbBackupRequest request{path, backupFile, FVerboseBackup};
     FHost.WriteLog(Format(Msg::StartingBackupFmt, {path, backupFile}));

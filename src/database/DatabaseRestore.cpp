@@ -5,12 +5,14 @@
 #include "Messages.h"
 #include "database/BackupFiles.h"
 #include "database/ConnectionTexts.h"
+#include "database/DatabaseProbe.h"
 #include "database/fb/TFbService.h"
 #include "libs/Finally.h"
 #include "libs/Utilities.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -42,21 +44,23 @@ void TDatabaseServices::RestoreDatabase(bool unattended) {
   }
   // From here on the database file may be moved aside: a close request waits for the end.
   AsService([&] {
-    if (unattended && IsLocalServer(server)) {
-      if (QFileInfo(path).isFile()) {
-        FHost.WriteLog(Msg::RenameBeforeRestore);
-        const QString aside = MovedAsideFileName(path);
-        try {
-          if (QFileInfo::exists(aside)) DeleteOrRenameFile(aside);
-          FCopies.Move(path, aside);
-          FHost.WriteLog(Format(Msg::FileSavedFmt, {aside}));
-          movedAside = aside;
-        } catch (const std::exception& e) {
-          FHost.WriteLog(Format(Msg::CopyFileErrorFmt, {ExceptionMessage(e)}), TLogColor::clRed);
-        }
+    if (unattended && IsLocalServer(server) && QFileInfo(path).isFile()) {
+      // The live file is replaced only with a way back: a copy saved by the backup before, and
+      // no other attachment that would go on writing into the file moved aside.
+      if (!FOriginalCopySaved) throw Exception(Format(Msg::RestoreWithoutCopyFmt, {path}));
+      RequireNoOtherAttachment(path);
+      FHost.WriteLog(Msg::RenameBeforeRestore);
+      const QString aside = MovedAsideFileName(path);
+      try {
+        KeepLeftover(aside);
+        FCopies.Move(path, aside);
+        FHost.WriteLog(Format(Msg::FileSavedFmt, {aside}));
+        movedAside = aside;
+      } catch (const std::exception& e) {
+        FHost.WriteLog(Format(Msg::CopyFileErrorFmt, {ExceptionMessage(e)}), TLogColor::clRed);
       }
       if (movedAside.isEmpty()) {
-        FHost.WriteLog(Msg::CannotRenameOriginal);
+        FHost.WriteLog(Format(Msg::RestoreOverCopiedFmt, {OriginalCopyFileName(path)}));
         request.Options = TFbRestoreOptions::Replace | TFbRestoreOptions::CreateNewDB;
       }
     }
@@ -80,11 +84,48 @@ void TDatabaseServices::RestoreDatabase(bool unattended) {
       });
     } catch (...) {
       FHost.HideProgress();
-      throw;  // the moved-aside file stays, so the database file can be put back from it
+      if (!movedAside.isEmpty()) PutBack(movedAside, path);  // the restore's own error goes on
+      FHost.HideProgress();
+      throw;
     }
     FHost.HideProgress();
     if (!movedAside.isEmpty() && QFileInfo::exists(movedAside)) QFile::remove(movedAside);
   });
+}
+
+void TDatabaseServices::RequireNoOtherAttachment(const QString& path) {
+  int attachments = 0;
+  try {
+    attachments = CountConnectedUsers(ibDB);  // this one included
+  } catch (const std::exception& e) {
+    throw Exception(Format(Msg::RestoreAttachmentsUnknownFmt, {path, ExceptionMessage(e)}));
+  }
+  if (attachments > 1) throw Exception(Format(Msg::RestoreOthersAttachedFmt, {path, attachments - 1}));
+}
+
+void TDatabaseServices::KeepLeftover(const QString& aside) {
+  if (!QFileInfo::exists(aside)) return;
+  // A leftover of an earlier restore that failed may be the only intact copy: never deleted.
+  const QString kept = aside + QDateTime::currentDateTime().toString(QStringLiteral(".yyyyMMdd-HHmmss"));
+  FCopies.Move(aside, kept);
+  FHost.WriteLog(Format(Msg::LeftoverKeptFmt, {aside, kept}), TLogColor::clRed);
+}
+
+void TDatabaseServices::PutBack(const QString& aside, const QString& path) {
+  try {
+    QString failed;
+    if (QFileInfo::exists(path)) {
+      failed =
+          path + QDateTime::currentDateTime().toString(QStringLiteral(".yyyyMMdd-HHmmss")) + Msg::FailedRestoreSuffix;
+      FCopies.Move(path, failed);
+    }
+    FCopies.Move(aside, path);
+    FHost.WriteLog(failed.isEmpty() ? Format(Msg::DatabasePutBackFmt, {path})
+                                    : Format(Msg::DatabasePutBackKeptFmt, {path, failed}),
+                   TLogColor::clRed);
+  } catch (const std::exception& e) {
+    FHost.WriteLog(Format(Msg::DatabaseNotPutBackFmt, {aside, path, ExceptionMessage(e)}), TLogColor::clRed);
+  }
 }
 
 void TDatabaseServices::RestoreCommand() {
@@ -99,13 +140,17 @@ void TDatabaseServices::BackupRestoreCycle() {
   FLock.WithRunLock([this] {
     AsService([this] {
       ShutdownDatabase();
-      // An error of BringDatabaseOnline takes the place of the one on its way.
-      Finally(
+      // The database is brought online on every way out; an error of that after the cycle's own
+      // error is a line of its own, and the cycle's error is the one shown.
+      FinallyKeepFirst(
           [this] {
             BackupDatabase(true, false, QString());
             RestoreDatabase(true);
           },
-          [this] { BringDatabaseOnline(); });
+          [this] { BringDatabaseOnline(); },
+          [this](const std::exception& e) {
+            FHost.WriteLog(Format(Msg::CleanUpFailedFmt, {ExceptionMessage(e)}), TLogColor::clRed);
+          });
     });
   });
 }

@@ -28,7 +28,10 @@ public:
   // Backs up the database through the server (the dialog and question only when attended
   // without a file name); raises "Backup canceled" or the server's error.
   void BackupDatabase(bool unattended, bool keepDatedCopy, const QString& fileName) override;
-  // Restores the database from its backup; unattended from the default backup file.
+  // Restores the database from its backup; unattended from the default backup file. Unattended
+  // on this computer, the live file is moved aside first and put back when the restore fails
+  // (the failed file kept under another name); it is refused while another attachment exists
+  // or when the backup before saved no copy of the database.
   void RestoreDatabase(bool unattended) override;
   // The forced shutdown; never raises.
   void ShutdownDatabase() override;
@@ -50,6 +53,12 @@ private:
   // Runs Body on an attached service with ServiceRunning set and the progress showing
   // Caption; on every exit clears the flag and detaches.
   void RunService(TFbService& service, const char* caption, const std::function<void()>& body);
+  // Raises unless this program's attachment is the only one of the database.
+  void RequireNoOtherAttachment(const QString& path);
+  // Moves a leftover moved-aside file out of the way under a dated name, saying so.
+  void KeepLeftover(const QString& aside);
+  // After a failed restore: the failed file set aside, the moved-aside database back in place.
+  void PutBack(const QString& aside, const QString& path);
   // Runs Body with ServiceRunning set: a close request waits until it has ended.
   void AsService(const std::function<void()>& body);
   // One output line: the estimate shown on the bar a few times a second, the line into the
@@ -61,5 +70,6 @@ private:
   TFbDatabase& ibDB;
   TFileCopies& FCopies;
   bool FVerboseBackup = false;
+  bool FOriginalCopySaved = false;  // the last backup saved a plain copy of the database
   QElapsedTimer FProgressShown;
 };

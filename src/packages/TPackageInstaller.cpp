@@ -14,6 +14,7 @@
 #include "packages/ScriptExecution.h"
 #include "packages/TDBUpdateCommands.h"
 #include "platform/Exception.h"
+#include "platform/FileCopy.h"
 #include "platform/Format.h"
 #include "platform/ShellFolders.h"
 
@@ -105,6 +106,8 @@ bool TPackageInstaller::Install(const QString& tempFolder, bool unattended, cons
       } else {
         FHost.WriteLog(Msg::NoUpdateFiles);
       }
+      // The files that came with the package are on disk before the package counts as installed.
+      if (package->HasUpdates()) SyncFileSystemOf(MakeUpdatePath(FSettings.CommonFolder));
       FHost.WriteLog(Format(Msg::SetPackageNumberFmt, {ibDB.DBName(), package->Number}));
       UpdatePackageNumber(package->Number);
       FSettings.Metadata = FControl.RereadDatabaseVersion();
@@ -118,9 +121,14 @@ bool TPackageInstaller::Install(const QString& tempFolder, bool unattended, cons
     }
     FHost.CompleteStage();
   };
-  Finally(body, [&] {
-    if (databaseShutDown) services.BringDatabaseOnline();
-  });
+  FinallyKeepFirst(
+      body,
+      [&] {
+        if (databaseShutDown) services.BringDatabaseOnline();
+      },
+      [this](const std::exception& e) {
+        FHost.WriteLog(Format(Msg::CleanUpFailedFmt, {ExceptionMessage(e)}), TLogColor::clRed);
+      });
   return false;
 }
 
@@ -176,13 +184,14 @@ void TPackageInstaller::InstallNewPackageFiles(const QString& updateFolder, cons
   const QString contentFolder = source + package;
   const QString scriptFile = package + QStringLiteral(".upd");
   const QString destination = MakeUpdatePath(FSettings.CommonFolder);
-  if (QFileInfo::exists(source + scriptFile)) {
-    FHost.WriteLog(Format(Msg::ScriptFileFmt, {scriptFile}));
-    FCopies.Move(source + scriptFile, destination + scriptFile);
-  }
+  // The content first: the script file announces a folder that is complete by then.
   if (QFileInfo(contentFolder).isDir()) {
     FHost.WriteLog(Format(Msg::UpdateContentFmt, {package}));
     MoveFolder(contentFolder, destination + package);
+  }
+  if (QFileInfo::exists(source + scriptFile)) {
+    FHost.WriteLog(Format(Msg::ScriptFileFmt, {scriptFile}));
+    FCopies.Move(source + scriptFile, destination + scriptFile);
   }
 }
 

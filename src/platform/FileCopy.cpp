@@ -163,6 +163,15 @@ void FlushFolderOf(const QString& fileName) {
   ::close(fd);
 }
 
+void SyncFileSystemOf(const QString& path) {
+  const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) RaiseSystemError(errno, Format(Msg::SyncFailedFmt, {path, SystemErrorText(errno)}));
+  const int result = ::syncfs(fd);
+  const int code = errno;
+  ::close(fd);
+  if (result != 0) RaiseSystemError(code, Format(Msg::SyncFailedFmt, {path, SystemErrorText(code)}));
+}
+
 void CopyFileWithProgress(const QString& source, const QString& target, TExistingTarget existing,
                           const TCopyProgress& progress) {
   try {

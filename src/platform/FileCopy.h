@@ -32,3 +32,6 @@ void MoveFileWithProgress(const QString& source, const QString& target, TExistin
 
 // Flushes the directory that holds FileName, so a rename or delete in it survives a crash.
 void FlushFolderOf(const QString& fileName);
+// Writes every changed file of the file system that holds Path to disk; raises the system's
+// error when it cannot.
+void SyncFileSystemOf(const QString& path);

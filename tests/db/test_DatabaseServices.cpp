@@ -207,7 +207,10 @@ TEST_F(DatabaseServicesTest, CycleWhoseBackupFailsBringsTheDatabaseOnlineAndNeve
   EXPECT_FALSE(FU->ServiceRunning());
 }
 
-TEST_F(DatabaseServicesTest, FailedRestoreKeepsTheMovedAsideFileToPutBack) {
+// A restore that fails after the live file was moved aside puts it back at once: the
+// database works as before, the file the restore left is kept for a look, and the error seen
+// is the restore's.
+TEST_F(DatabaseServicesTest, FailedRestorePutsTheDatabaseBackAndKeepsTheFailedFile) {
   const auto before = Rows();
   FU->BackupDatabase(true, false, QString());
   DamageFile(WithExt(".fbk"));
@@ -224,12 +227,56 @@ TEST_F(DatabaseServicesTest, FailedRestoreKeepsTheMovedAsideFileToPutBack) {
   EXPECT_FALSE(FU->ServiceRunning());
   EXPECT_FALSE(FU->Recorded().ProgressVisible);
   EXPECT_TRUE(Logged().filter("Restore complete").isEmpty());
-  const QString aside = WithExt(".copy");
-  ASSERT_TRUE(QFileInfo(aside).isFile());
-  // The administrator puts the database file back from it.
-  QFile::remove(FPath);
-  ASSERT_TRUE(QFile::rename(aside, FPath));
+  EXPECT_FALSE(QFileInfo::exists(WithExt(".copy")));
   EXPECT_EQ(Rows(), before);
+  const QStringList putBack = Logged().filter("The restore failed; the database " + FPath + " was put back as it was");
+  ASSERT_EQ(putBack.size(), 1) << Logged().join('\n').toStdString();
+  const QStringList failed = QDir(QFileInfo(FPath).path()).entryList({QFileInfo(FPath).fileName() + ".*.failed"});
+  // The restore may fail before it writes a file; when it wrote one, the line says where it went.
+  EXPECT_EQ(putBack[0].contains(" kept as "), !failed.isEmpty()) << putBack[0].toStdString();
+  if (!failed.isEmpty()) {
+    EXPECT_TRUE(putBack[0].contains(failed[0])) << putBack[0].toStdString();
+  }
+}
+
+// The live file is moved aside only with a way back: when the backup could save no copy of the
+// database, and while another attachment could still write into the file, the restore refuses
+// and leaves the database where it is.
+TEST_F(DatabaseServicesTest, RestoreRefusesWithoutACopyOrWithAnotherAttachment) {
+  const auto before = Rows();
+  ASSERT_TRUE(QDir().mkdir(WithExt(".original")));  // the copy cannot be written
+  FU->BackupDatabase(true, false, QString());
+  EXPECT_FALSE(Logged().filter("Can not save copy of database.").isEmpty());
+  EXPECT_EQ(FailureOf([&] { FU->RestoreDatabase(true); }),
+            "The database " + FPath +
+                " was not restored: the backup before could not save a copy of it, and without one a failed restore "
+                "could lose it. The database is left as it is.");
+  ASSERT_TRUE(QDir().rmdir(WithExt(".original")));
+
+  FU->BackupDatabase(true, false, QString());
+  TFbDatabase other;
+  Db().Configure(other);
+  other.Open();
+  EXPECT_EQ(FailureOf([&] { FU->RestoreDatabase(true); }),
+            "The database " + FPath +
+                " was not restored: 1 other connection(s) to it still exist; a restore now could lose what they "
+                "write. The database is left as it is.");
+  other.Close();
+  EXPECT_FALSE(QFileInfo::exists(WithExt(".copy")));
+  EXPECT_TRUE(Logged().filter("Starting restore").isEmpty());
+  EXPECT_EQ(Rows(), before);
+}
+
+// A moved-aside file left by an earlier failed restore may be the only intact database: it is
+// kept under a dated name, never deleted.
+TEST_F(DatabaseServicesTest, ALeftoverMovedAsideFileIsKept) {
+  WriteFile(WithExt(".copy"), "the only intact database");
+  FU->BackupDatabase(true, false, QString());
+  FU->RestoreDatabase(true);
+  const QStringList kept = QDir(QFileInfo(FPath).path()).entryList({QFileInfo(WithExt(".copy")).fileName() + ".*"});
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_EQ(ReadFile(QFileInfo(FPath).path() + "/" + kept[0]), "the only intact database");
+  EXPECT_EQ(Logged().filter("left by an earlier restore was kept as").size(), 1);
 }
 
 TEST_F(DatabaseServicesTest, UnreachableServerShutdownLogsBothLinesOnlineRaises) {
