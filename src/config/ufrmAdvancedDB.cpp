@@ -1,6 +1,11 @@
 #include "config/ufrmAdvancedDB.h"
 
 #include "Messages.h"
+#include "config/PropertiesValues.h"
+#include "config/UpdaterSettings.h"
+#include "libs/TXMLConfig.h"
+#include "libs/TrustedKeys.h"
+#include "platform/Exception.h"
 #include "ui_TfrmAdvanced.h"
 
 namespace {
@@ -8,6 +13,20 @@ namespace {
 void SelectOrFirst(QComboBox* box, const QString& text) {
   const int index = box->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
   box->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+// The ids of the keys that packages must be signed with, as the settings file holds them; they
+// are set with "hvupdate config", so the dialog only shows them.
+QString TrustedKeysShown() {
+  try {
+    TXMLConfig config(PropertiesFileName());
+    if (!config.Load(false)) return QString();
+    const QList<TTrustedKey> keys =
+        ParseTrustedKeys(config.ReadString(SettingsKeys::Internet, QStringLiteral("publickeys"), QString()));
+    return keys.isEmpty() ? QString::fromLatin1(Msg::TrustedKeysNone) : KeyIdsText(keys);
+  } catch (const std::exception& e) {
+    return ExceptionMessage(e);
+  }
 }
 }  // namespace
 
@@ -18,6 +37,8 @@ TfrmAdvanced::TfrmAdvanced(QWidget* parent) : QDialog(parent), FUi(std::make_uni
   FUi->lCharset->setText(Msg::AdvancedCharset);
   FUi->lDialect->setText(Msg::AdvancedDialect);
   FUi->lDLL->setText(Msg::AdvancedLibrary);
+  FUi->lKeys->setText(Msg::TrustedKeysLabel);
+  FUi->eKeys->setText(TrustedKeysShown());
   FUi->btnOk->setText(Msg::PropertiesOK);
   FUi->btnCancel->setText(Msg::PropertiesCancel);
   FUi->cbCharset->addItems(Charsets());
