@@ -192,11 +192,12 @@ void DownloadPackages(TOperationHost& host, const QString& downloadURL, int edit
     if (!trustedKeys.isEmpty()) {
       // Without a signature the archive is not even fetched.
       signature = OfferedSignature(host, url, n);
-      if (!signature) RequirePackageSignature(host, n, target, signature, trustedKeys, [] {});
+      if (!signature) RequirePackageSignature(n, target, signature, trustedKeys, [] {});
     }
     const QString part = DownloadPackage(host, baseURL, n, partFolder, checksumNoticeGiven);
     if (!trustedKeys.isEmpty()) {
-      RequirePackageSignature(host, n, part, signature, trustedKeys, [&] {
+      // Refused here, it never reaches the cache; passed, it is checked again before the unpack.
+      RequirePackageSignature(n, part, signature, trustedKeys, [&] {
         QFile::remove(part);
         TResumableDownload::ForgetPart(part);
       });

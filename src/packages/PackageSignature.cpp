@@ -149,9 +149,8 @@ TSignatureCheck CheckPackageSignature(const QByteArray& signature, const QString
   return check;
 }
 
-void RequirePackageSignature(TOperationHost& host, int number, const QString& archive,
-                             const std::optional<QByteArray>& signature, const QList<TTrustedKey>& keys,
-                             const std::function<void()>& discard) {
+QString RequirePackageSignature(int number, const QString& archive, const std::optional<QByteArray>& signature,
+                                const QList<TTrustedKey>& keys, const std::function<void()>& discard) {
   const QString name = PackageFileName(number);
   TSignatureCheck check;
   if (signature)
@@ -162,7 +161,7 @@ void RequirePackageSignature(TOperationHost& host, int number, const QString& ar
     discard();
     throw Exception(Format(Msg::SignatureRefusedFmt, {number, name, check.Reason}));
   }
-  host.WriteLog(Format(Msg::SignatureVerifiedFmt, {number, check.KeyId}));
+  return check.KeyId;
 }
 
 void VerifyCachedPackages(TOperationHost& host, const QList<TTrustedKey>& keys, int installed, int available) {
@@ -178,12 +177,13 @@ void VerifyCachedPackages(TOperationHost& host, const QList<TTrustedKey>& keys, 
       signature = sigFile.read(kMaxSignatureFile + 1);
     }
     sigFile.close();
-    RequirePackageSignature(host, n, archive, signature, keys, [&] {
+    const QString keyId = RequirePackageSignature(n, archive, signature, keys, [&] {
       for (const QString& path : {archive, SignatureFileName(archive)}) {
         QFile doomed(path);
         if (doomed.exists() && !doomed.remove())
           host.WriteLog(Format(Msg::CannotDeleteRefusedFmt, {path, doomed.errorString()}), TLogColor::clRed);
       }
     });
+    host.WriteLog(Format(Msg::SignatureVerifiedFmt, {n, keyId}));
   }
 }

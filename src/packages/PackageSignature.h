@@ -27,14 +27,14 @@ TSignatureCheck CheckPackageSignature(const QByteArray& signature, const QString
 
 // Checks package Number's archive at Archive against Signature (none: the server offers none).
 // A refused package is discarded (Discard) and raises the finished message naming the package,
-// the key id and the reason; a passed one is a run-log line.
-void RequirePackageSignature(TOperationHost& host, int number, const QString& archive,
-                             const std::optional<QByteArray>& signature, const QList<TTrustedKey>& keys,
-                             const std::function<void()>& discard);
+// the key id and the reason. Returns the key id of a passed one.
+QString RequirePackageSignature(int number, const QString& archive, const std::optional<QByteArray>& signature,
+                                const QList<TTrustedKey>& keys, const std::function<void()>& discard);
 
 // Checks the cached archives of packages Installed+1 .. Available against the signatures cached
 // beside them, before anything of them is unpacked; a refused archive is deleted from the cache
-// with its signature. An archive missing from the cache is left to the unpack to report.
+// with its signature, a passed one is a run-log line. An archive missing from the cache is left
+// to the unpack to report.
 void VerifyCachedPackages(TOperationHost& host, const QList<TTrustedKey>& keys, int installed, int available);
 
 // The name of the signature file of Archive (a path or a file name).

@@ -88,9 +88,11 @@ TEST_F(SignedPackagesTest, PackagesSignedByATrustedKeyAreUnpackedWithTheirSignat
     EXPECT_EQ(ReadFile(Cached(n) + ".minisig"), ReadFile(Served(n) + ".minisig")) << n;
     EXPECT_EQ(FServer.RequestsTo(QString("/hvrelease/kq4_mvt/hvpack_%1.zip.minisig").arg(n).toUtf8()).size(), 1) << n;
   }
-  // Checked when downloaded and again from the cache before the unpack.
-  EXPECT_EQ(LinesWith("Package 146 is signed by the trusted key " + GMaker.KeyId).size(), 2);
-  EXPECT_EQ(LinesWith("Package 147 is signed by the trusted key " + GNewMaker.KeyId).size(), 2);
+  // Checked when downloaded and again from the cache before the unpack, which says so.
+  EXPECT_EQ(LinesWith("Package 146 is signed by the trusted key " + GMaker.KeyId).size(), 1);
+  EXPECT_EQ(LinesWith("Package 147 is signed by the trusted key " + GNewMaker.KeyId).size(), 1);
+  EXPECT_LT(FUpdater.PaneLines().indexOf(LinesWith("Package 147 is signed").value(0)),
+            FUpdater.PaneLines().indexOf(LinesWith("Unpacking package 146").value(0)));
   EXPECT_TRUE(LinesWith("not signature-checked").isEmpty());
 }
 
