@@ -8,6 +8,8 @@
 #include "platform/Exception.h"
 #include "ui_TfrmAdvanced.h"
 
+#include <algorithm>
+
 namespace {
 // Selects the entry equal to Text, or the first entry when there is none.
 void SelectOrFirst(QComboBox* box, const QString& text) {
@@ -38,7 +40,13 @@ TfrmAdvanced::TfrmAdvanced(QWidget* parent) : QDialog(parent), FUi(std::make_uni
   FUi->lDialect->setText(Msg::AdvancedDialect);
   FUi->lDLL->setText(Msg::AdvancedLibrary);
   FUi->lKeys->setText(Msg::TrustedKeysLabel);
-  FUi->eKeys->setText(TrustedKeysShown());
+  const QString keys = TrustedKeysShown();
+  FUi->eKeys->setText(keys);
+  FUi->eKeys->setCursorPosition(0);
+  FUi->eKeys->setToolTip(keys);
+  // Wide enough for a few key ids; the dialog has a fixed size.
+  constexpr int kMaxKeysWidth = 560;
+  FUi->eKeys->setMinimumWidth(std::min(kMaxKeysWidth, FUi->eKeys->fontMetrics().horizontalAdvance(keys) + 16));
   FUi->btnOk->setText(Msg::PropertiesOK);
   FUi->btnCancel->setText(Msg::PropertiesCancel);
   FUi->cbCharset->addItems(Charsets());
