@@ -684,7 +684,10 @@ inline constexpr const char* CliConfigHelp =
     "the leading \"configuration/\" may be given). Passwords are stored scrambled, the server\n"
     "address with a trailing \"/\". internet/proxy is the proxy to the update server\n"
     "(http://user@proxy.example:3128/), \"none\" to go direct, or empty to follow https_proxy,\n"
-    "http_proxy, all_proxy and no_proxy. A missing settings file is created with defaults first.";
+    "http_proxy, all_proxy and no_proxy. internet/publickeys holds the minisign public keys that\n"
+    "packages must be signed with (the base64 lines of their .pub files, separated by blanks);\n"
+    "empty, packages are not signature-checked. A missing settings file is created with defaults\n"
+    "first.";
 inline constexpr const char* CliConfigUnknownKeyFmt = "Unknown setting \"%s\". Settings: %s";
 inline constexpr const char* CliConfigUnknownActionFmt = "Unknown config action \"%s\" (set or test).";
 inline constexpr const char* CliConfigSetUsage = "config set needs a KEY and a VALUE.";
