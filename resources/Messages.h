@@ -724,7 +724,10 @@ inline constexpr const char* CliConfigHelp =
     "the leading \"configuration/\" may be given). Passwords are stored scrambled, the server\n"
     "address with a trailing \"/\". internet/proxy is the proxy to the update server\n"
     "(http://user@proxy.example:3128/), \"none\" to go direct, or empty to follow https_proxy,\n"
-    "http_proxy, all_proxy and no_proxy. A missing settings file is created with defaults first.";
+    "http_proxy, all_proxy and no_proxy. internet/publickeys holds the minisign public keys that\n"
+    "packages must be signed with (the base64 lines of their .pub files, separated by blanks);\n"
+    "empty, packages are not signature-checked. A missing settings file is created with defaults\n"
+    "first.";
 inline constexpr const char* CliConfigUnknownKeyFmt = "Unknown setting \"%s\". Settings: %s";
 inline constexpr const char* CliConfigUnknownActionFmt = "Unknown config action \"%s\" (set or test).";
 inline constexpr const char* CliConfigSetUsage = "config set needs a KEY and a VALUE.";
@@ -779,5 +782,35 @@ inline constexpr const char* CliConfigPasswordArgument =
     "A password is not taken as an argument: every user could read it in the process list. Give it with "
     "--password-file FILE, or leave the value out to type it (or pipe it) on standard input.";
 inline constexpr const char* CliConfigPasswordPrompt = "Password for %s: ";
+
+// Signed packages: minisign signatures checked against the keys the practice trusts
+inline constexpr const char* TrustedKeyInvalidFmt =
+    "\"%s\" in internet/publickeys is not a minisign public key (the base64 line of a minisign .pub file).";
+inline constexpr const char* TrustedKeyTwiceFmt = "The key %s is given twice in internet/publickeys.";
+inline constexpr const char* SignaturesNotChecked =
+    "Packages are not signature-checked: no trusted keys are set (internet/publickeys)";
+inline constexpr const char* SignatureVerifiedFmt = "Package %d is signed by the trusted key %s";
+inline constexpr const char* VerifyingSignatureFmt = "Checking the signature of package %d";
+// (package number, archive name, reason)
+inline constexpr const char* SignatureRefusedFmt =
+    "Package %d (%s) was refused: %s It is not kept in the package cache, and nothing was installed.";
+inline constexpr const char* SignatureMissingFmt =
+    "the update server offers no signature %s for it, and with trusted keys set (%s) every package must be signed by "
+    "one of them.";
+inline constexpr const char* SignatureMalformedFmt = "its signature %s is not a minisign signature.";
+inline constexpr const char* SignatureUnknownKeyFmt =
+    "it is signed with the key %s, which is not one of the trusted keys (%s).";
+inline constexpr const char* SignatureMismatchFmt =
+    "its signature by the key %s does not match the file: the file was changed after it was signed.";
+inline constexpr const char* SignatureCommentAlteredFmt =
+    "the trusted comment of its signature by the key %s was changed after signing.";
+inline constexpr const char* SignatureOtherFileFmt =
+    "its signature by the key %s was made for another file: its trusted comment is \"%s\", where \"file:%s\" is "
+    "required.";
+inline constexpr const char* SignatureUnreadableFmt = "The package %s could not be read for its signature check: %s";
+inline constexpr const char* SodiumInitFailed = "The signature check could not start: libsodium failed to initialise.";
+inline constexpr const char* CannotDeleteRefusedFmt = "The refused package %s could not be deleted: %s";
+inline constexpr const char* TrustedKeysNone = "none (packages are not signature-checked)";
+inline constexpr const char* TrustedKeysLabel = "Trusted package keys:";
 
 }  // namespace Msg

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Updater and runs it on a local demo installation in .demo/:
 # a Firebird medical database, a common folder, the Updater's settings, and a local
-# update server that offers the three packages of tools/demo/packages/ (zipped afresh).
+# update server that offers the three packages of tools/demo/packages/ (zipped afresh and
+# signed with a demo maker's key, which the Updater's settings trust).
 # Everything is made afresh on every run.
 #   tools/demo.sh                      the window
 #   tools/demo.sh hvupdate ARGS...     the command line instead, e.g. hvupdate plan
@@ -55,9 +56,13 @@ printf '[SOFTWARE\\Firebird Project\\Firebird Server\\Instances]\nDefaultInstanc
 # Three packages above the installed one (120, metadata 7.9), zipped as a package maker would:
 # 121 adds a column (metadata 7.10: backup, users off), 122 fills it (7.11, NOBACKUP NOLOGOUT),
 # 123 runs an installer program (7.12); each but the last also brings a file update.
+# Each is signed as the maker signs: minisign with the maker's secret key (a demo key without
+# a password, made afresh), giving hvpack_N.zip.minisig beside the archive.
+minisign -G -W -f -p "$demo/demo-maker.pub" -s "$demo/demo-maker.key" >/dev/null
 for src in tools/demo/packages/*/; do
   n=$(basename "$src")
   (cd "$src" && zip -qr -X "$demo/packages/kq4_mvt/hvpack_$n.zip" .)
+  minisign -S -s "$demo/demo-maker.key" -m "$demo/packages/kq4_mvt/hvpack_$n.zip" >/dev/null
 done
 
 cat > "$demo/answers.ini" <<INI
@@ -124,6 +129,8 @@ path = os.path.join(folder, 'WebUpdate.conf')
 with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), 'w', encoding='utf-8', newline='') as f:
     f.write('\r\n'.join(lines) + '\r\n')
 PY
+# The practice trusts the demo maker's key: every package must carry its signature.
+"$build/hvupdate" config set internet/publickeys "$(sed -n 2p "$demo/demo-maker.pub")" >/dev/null
 
 case "${1:-}" in
   hvupdate)

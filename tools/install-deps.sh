@@ -8,6 +8,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6network6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins
   libgl1-mesa-dev libxkbcommon-dev
   libpugixml-dev zlib1g-dev libcpp-httplib-dev libssl-dev openssl ca-certificates
+  # signed packages: libsodium checks them, minisign signs them in the tests and the demo
+  libsodium-dev minisign
   libgtest-dev googletest
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
   zip unzip libarchive-tools python3 xvfb xauth imagemagick

@@ -9,6 +9,7 @@
 #include "libs/TOperationHost.h"
 #include "libs/TRunLockScope.h"
 #include "libs/TXMLConfig.h"
+#include "libs/TrustedKeys.h"
 #include "packages/TInstallControl.h"
 #include "packages/TPackage.h"
 #include "packages/TPackageInstaller.h"
@@ -233,6 +234,7 @@ protected:
   QString FFirebirdFolder;
   bool FUseGbak = false;
   bool FCheckEmptyFiles = false;
+  QList<TTrustedKey> FTrustedKeys;  // the keys packages must be signed with; none: not checked
   bool FSkipNonExistingScriptCommands = false;
   QStringList FInstallWarnings;
   TXMLConfig srvConfig;                                      // the settings file WebUpdate.conf

@@ -31,7 +31,8 @@ void TUpdater::LoadSettings() {
                            FCheckURL,        FDownloadURL,
                            FFirebirdFolder,  FCommonFolder,
                            FUseGbak,         FSkipNonExistingScriptCommands,
-                           FCheckEmptyFiles, THttpClient::ProxySetting()};
+                           FCheckEmptyFiles, THttpClient::ProxySetting(),
+                           FTrustedKeys};
   Finally([&] { ::LoadSettings(srvConfig, settings, ibDB, *this); }, [&] { TakeSettings(settings); });
 }
 
@@ -45,6 +46,7 @@ void TUpdater::TakeSettings(const TLoadedSettings& settings) {
   FUseGbak = settings.UseGbak;
   FSkipNonExistingScriptCommands = settings.SkipNonExistingScriptCommands;
   FCheckEmptyFiles = settings.CheckEmptyFiles;
+  FTrustedKeys = settings.TrustedKeys;
   THttpClient::SetProxySetting(settings.Proxy);
 }
 
@@ -111,8 +113,9 @@ void TUpdater::ReportClientVersion(int accountId) {
 // --- package pipeline
 
 void TUpdater::DownloadPackages(bool unattended) {
-  ::DownloadPackages(*this, FDownloadURL, FEdition, FPackageNumber, FAvailablePackageNumber, unattended,
-                     [this](const QString& source, const QString& target) { MoveFile(source, target); });
+  ::DownloadPackages(
+      *this, FDownloadURL, FEdition, FPackageNumber, FAvailablePackageNumber, unattended,
+      [this](const QString& source, const QString& target) { MoveFile(source, target); }, FTrustedKeys);
 }
 
 bool TUpdater::CanDeletePath(const QString& path) { return ::CanDeletePath(path, *this); }
@@ -120,7 +123,7 @@ bool TUpdater::CanDeletePath(const QString& path) { return ::CanDeletePath(path,
 void TUpdater::DeleteFolder(const QString& folder) { ::DeleteFolder(folder, *this); }
 
 void TUpdater::UnpackPackages(const QString& unpackFolder) {
-  ::UnpackPackages(*this, FPackageNumber, FAvailablePackageNumber, unpackFolder, FPackages);
+  ::UnpackPackages(*this, FPackageNumber, FAvailablePackageNumber, unpackFolder, FPackages, FTrustedKeys);
 }
 
 // --- installation

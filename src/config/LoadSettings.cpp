@@ -86,6 +86,7 @@ void LoadSettings(TXMLConfig& srvConfig, TLoadedSettings& settings, TFbDatabase&
   settings.DownloadURL = MakeDownloadURL(settings.ServerURL, download);
   settings.Proxy.Setting = srvConfig.ReadString(Internet, "proxy", QString());
   settings.Proxy.Password = ScramblePasswordText(srvConfig.ReadString(Internet, "proxypassword", QString()));
+  settings.TrustedKeys = ParseTrustedKeys(srvConfig.ReadString(Internet, "publickeys", QString()));
 
   settings.FirebirdFolder = srvConfig.ReadString(Firebird, "firebird", QString());
   settings.UseGbak = srvConfig.ReadBool(Firebird, "usegbak", false);

@@ -2,6 +2,7 @@
 #include "config/TDBParameters.h"
 #include "libs/ProxyChoice.h"
 #include "libs/TRunLog.h"
+#include "libs/TrustedKeys.h"
 
 #include <QString>
 
@@ -19,7 +20,8 @@ struct TLoadedSettings {
   bool UseGbak = false;
   bool SkipNonExistingScriptCommands = false;
   bool CheckEmptyFiles = false;
-  TProxySetting Proxy;  // the way to the update server
+  TProxySetting Proxy;             // the way to the update server
+  QList<TTrustedKey> TrustedKeys;  // the keys packages must be signed with; none: not checked
 };
 
 // Reads the settings file into Settings, creating it with defaults when it is missing or a

@@ -5,6 +5,7 @@
 #include "libs/AESCryptographic.h"
 #include "libs/ProxyChoice.h"
 #include "libs/TXMLConfig.h"
+#include "libs/TrustedKeys.h"
 #include "libs/Utilities.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-enum class TKind { Text, Boolean, Integer, Password, URL, Proxy };
+enum class TKind { Text, Boolean, Integer, Password, URL, Proxy, PublicKeys };
 
 struct TKey {
   const char* Section;
@@ -42,6 +43,7 @@ constexpr TKey kKeys[] = {
     {SettingsKeys::Medical, "library", TKind::Text, "gds32.dll"},
     {SettingsKeys::Internet, "proxy", TKind::Proxy, ""},
     {SettingsKeys::Internet, "proxypassword", TKind::Password, ""},
+    {SettingsKeys::Internet, "publickeys", TKind::PublicKeys, ""},
 };
 
 const QString kRoot = QStringLiteral("configuration/");
@@ -96,6 +98,7 @@ QString StoredText(const TKey& key, const QString& value) {
       ParseProxyAddress(address);  // raises for what no request could use
       return address;
     }
+    case TKind::PublicKeys: return TrustedKeysText(ParseTrustedKeys(value));  // raises for a bad key
     case TKind::Text: break;
   }
   return value;

@@ -27,6 +27,7 @@ bool IsSecretSettingsKey(const QString& key);
 // every other key (known to this version or not) unchanged, saved over the file as the settings dialog saves it:
 // owner-only, replaced in one step. The password is stored scrambled, the server address with a trailing
 // "/", Booleans as TRUE or FALSE, the dialect as a whole number, the proxy as a usable proxy
-// address without a password (or "none", or empty for the environment's). Returns the key's full path.
+// address without a password (or "none", or empty for the environment's), the trusted keys as
+// minisign public keys separated by one blank. Returns the key's full path.
 // Raises for an unknown key, a value of the wrong kind, or a file that cannot be written.
 QString SetSettingsValue(const QString& fileName, const QString& key, const QString& value);

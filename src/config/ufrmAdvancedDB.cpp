@@ -1,7 +1,14 @@
 #include "config/ufrmAdvancedDB.h"
 
 #include "Messages.h"
+#include "config/PropertiesValues.h"
+#include "config/UpdaterSettings.h"
+#include "libs/TXMLConfig.h"
+#include "libs/TrustedKeys.h"
+#include "platform/Exception.h"
 #include "ui_TfrmAdvanced.h"
+
+#include <algorithm>
 
 namespace {
 // Selects the entry equal to Text in any letter case; a value the list lacks (a character set
@@ -14,6 +21,20 @@ void SelectOrKeep(QComboBox* box, const QString& text) {
   }
   box->setCurrentIndex(index);
 }
+
+// The ids of the keys that packages must be signed with, as the settings file holds them; they
+// are set with "hvupdate config", so the dialog only shows them.
+QString TrustedKeysShown() {
+  try {
+    TXMLConfig config(PropertiesFileName());
+    if (!config.Load(false)) return QString();
+    const QList<TTrustedKey> keys =
+        ParseTrustedKeys(config.ReadString(SettingsKeys::Internet, QStringLiteral("publickeys"), QString()));
+    return keys.isEmpty() ? QString::fromLatin1(Msg::TrustedKeysNone) : KeyIdsText(keys);
+  } catch (const std::exception& e) {
+    return ExceptionMessage(e);
+  }
+}
 }  // namespace
 
 TfrmAdvanced::TfrmAdvanced(QWidget* parent) : QDialog(parent), FUi(std::make_unique<Ui::TfrmAdvanced>()) {
@@ -23,6 +44,14 @@ TfrmAdvanced::TfrmAdvanced(QWidget* parent) : QDialog(parent), FUi(std::make_uni
   FUi->lCharset->setText(Msg::AdvancedCharset);
   FUi->lDialect->setText(Msg::AdvancedDialect);
   FUi->lDLL->setText(Msg::AdvancedLibrary);
+  FUi->lKeys->setText(Msg::TrustedKeysLabel);
+  const QString keys = TrustedKeysShown();
+  FUi->eKeys->setText(keys);
+  FUi->eKeys->setCursorPosition(0);
+  FUi->eKeys->setToolTip(keys);
+  // Wide enough for a few key ids; the dialog has a fixed size.
+  constexpr int kMaxKeysWidth = 560;
+  FUi->eKeys->setMinimumWidth(std::min(kMaxKeysWidth, FUi->eKeys->fontMetrics().horizontalAdvance(keys) + 16));
   FUi->btnOk->setText(Msg::PropertiesOK);
   FUi->btnCancel->setText(Msg::PropertiesCancel);
   FUi->cbCharset->addItems(Charsets());

@@ -7,7 +7,8 @@ class TfrmAdvanced;
 }
 
 // "Advanced properties": the database file name, the character set, the SQL dialect and the
-// client library, which the settings dialog keeps apart from its own controls.
+// client library, which the settings dialog keeps apart from its own controls; also the ids of
+// the trusted package keys of the settings file, shown read-only.
 class TfrmAdvanced : public QDialog {
   Q_OBJECT
 

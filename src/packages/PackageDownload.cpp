@@ -7,6 +7,7 @@
 #include "libs/TResumableDownload.h"
 #include "libs/Utilities.h"
 #include "packages/PackageFiles.h"
+#include "packages/PackageSignature.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
 #include "platform/ShellFolders.h"
@@ -16,6 +17,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,30 +60,42 @@ void WithRetries(TOperationHost& host, const QString& fileName, const std::funct
   }
 }
 
+// The small file the server offers at Url (a checksum, a signature), none when it offers none
+// (404, 410); at most MaxSize + 1 bytes of it are kept, so a huge answer never fills memory.
+std::optional<QByteArray> OfferedFile(TOperationHost& host, const QString& url, const QString& name,
+                                      qsizetype maxSize) {
+  QByteArray body;
+  bool tooLong = false;
+  try {
+    WithRetries(host, name, [&] {
+      body.clear();
+      THttpClient().Stream(url, {}, {}, [&](const char* data, qint64 size) {
+        body.append(data, qsizetype(std::min<qint64>(size, maxSize + 1 - body.size())));
+        if (body.size() > maxSize) {
+          tooLong = true;
+          throw Exception(QString());  // ends the transfer; the caller sees the size
+        }
+      });
+    });
+  } catch (const EHttpError& e) {
+    if (e.Status() == 404 || e.Status() == 410) return std::nullopt;
+    throw;
+  } catch (const Exception&) {
+    if (!tooLong) throw;
+  }
+  return body;
+}
+
 // The SHA-256 (lower-case hex) the server offers for the archive at Url, empty when it offers
 // none (404). Anything else in its place is an error: a damaged or substituted checksum must
 // not pass for a missing one.
 QByteArray OfferedChecksum(TOperationHost& host, const QString& url, int number) {
   constexpr qsizetype kMaxChecksumFile = 64 * 1024;
-  QByteArray body;
-  bool tooLong = false;
-  try {
-    WithRetries(host, PackageFileName(number) + QStringLiteral(".sha256"), [&] {
-      body.clear();
-      THttpClient().Stream(url + QStringLiteral(".sha256"), {}, {}, [&](const char* data, qint64 size) {
-        body.append(data, qsizetype(std::min<qint64>(size, kMaxChecksumFile + 1 - body.size())));
-        if (body.size() > kMaxChecksumFile) {
-          tooLong = true;
-          throw Exception(QString());  // ends the transfer; reported below
-        }
-      });
-    });
-  } catch (const EHttpError& e) {
-    if (e.Status() == 404 || e.Status() == 410) return {};
-    throw;
-  } catch (const Exception&) {
-    if (!tooLong) throw;
-  }
+  const std::optional<QByteArray> offered = OfferedFile(
+      host, url + QStringLiteral(".sha256"), PackageFileName(number) + QStringLiteral(".sha256"), kMaxChecksumFile);
+  if (!offered) return {};
+  const QByteArray& body = *offered;
+  const bool tooLong = body.size() > kMaxChecksumFile;
   // As sha256sum prints it: "<hex>  <name>" (a leading "\" marks an escaped name).
   QByteArray sum;
   for (const QByteArray& line : body.split('\n')) {
@@ -98,6 +112,20 @@ QByteArray OfferedChecksum(TOperationHost& host, const QString& url, int number)
   return sum.toLower();
 }
 
+constexpr qsizetype kMaxSignatureFile = 64 * 1024;
+
+// The signature the server offers beside the archive at Url; none when it offers none.
+std::optional<QByteArray> OfferedSignature(TOperationHost& host, const QString& url, int number) {
+  return OfferedFile(host, SignatureFileName(url), SignatureFileName(PackageFileName(number)), kMaxSignatureFile);
+}
+
+// Keeps Signature beside the archive at Target in the cache, replaced in one step.
+void SaveSignature(const QString& target, const QByteArray& signature) {
+  QSaveFile file(SignatureFileName(target));
+  if (!file.open(QIODevice::WriteOnly) || file.write(signature) != signature.size() || !file.commit())
+    throw Exception(Format(Msg::CannotCreateFileFmt, {file.fileName(), file.errorString()}));
+}
+
 }  // namespace
 
 TDownloadRetries DownloadRetries() { return GRetries; }
@@ -109,7 +137,7 @@ QString PackagePartFolder() {
 }
 
 void DownloadPackages(TOperationHost& host, const QString& downloadURL, int edition, int installed, int available,
-                      bool unattended, const TMoveFile& moveFile) {
+                      bool unattended, const TMoveFile& moveFile, const QList<TTrustedKey>& trustedKeys) {
   host.SetStage(2);
   host.SetStageMax(2, available - installed);
   host.ShowProgressAndLog(Msg::PrepareDownload);
@@ -127,11 +155,20 @@ void DownloadPackages(TOperationHost& host, const QString& downloadURL, int edit
   bool overwriteAll = unattended;
   bool skipAll = false;
   bool checksumNoticeGiven = false;
+  if (trustedKeys.isEmpty()) host.WriteLog(Msg::SignaturesNotChecked);
   for (int n = installed + 1; n <= available; ++n) {
     host.StepStage();
     host.ShowProgressAndLog(Format(Msg::DownloadingPackageFmt, {n}), true, Msg::DownloadCaption, 0);
     const QString target = cache + PackageFileName(n);
     const bool exists = QFileInfo::exists(target);
+    const QString baseURL = AppendCharIfMissing(downloadURL, QLatin1Char('/')) + EditionFolder(edition);
+    const QString url = AppendCharIfMissing(baseURL, QLatin1Char('/')) + PackageFileName(n);
+    const auto keepCached = [&] {
+      host.WriteLog(Format(Msg::PackageExistsSkippingFmt, {n}));
+      // A cached archive is checked before it is unpacked; it needs its signature for that.
+      if (!trustedKeys.isEmpty() && !QFileInfo::exists(SignatureFileName(target)))
+        if (const auto signature = OfferedSignature(host, url, n)) SaveSignature(target, *signature);
+    };
     if (exists && !overwriteAll && !skipAll) {
       const int answer =
           host.Prompts().MessageDlg(Format(Msg::PackageExistsOverwriteFmt, {n}), TMsgDlgType::mtConfirmation,
@@ -142,17 +179,30 @@ void DownloadPackages(TOperationHost& host, const QString& downloadURL, int edit
         overwriteAll = true;
       } else if (answer != mrYes) {
         // No, or the box closed without an answer: the cached archive stays.
-        host.WriteLog(Format(Msg::PackageExistsSkippingFmt, {n}));
+        keepCached();
         continue;
       }
     }
     if (exists && overwriteAll) host.WriteLog(Format(Msg::PackageExistsOverwritingFmt, {n}));
     if (exists && skipAll) {
-      host.WriteLog(Format(Msg::PackageExistsSkippingFmt, {n}));
+      keepCached();
       continue;
     }
-    const QString baseURL = AppendCharIfMissing(downloadURL, QLatin1Char('/')) + EditionFolder(edition);
+    std::optional<QByteArray> signature;
+    if (!trustedKeys.isEmpty()) {
+      // Without a signature the archive is not even fetched.
+      signature = OfferedSignature(host, url, n);
+      if (!signature) RequirePackageSignature(n, target, signature, trustedKeys, [] {});
+    }
     const QString part = DownloadPackage(host, baseURL, n, partFolder, checksumNoticeGiven);
+    if (!trustedKeys.isEmpty()) {
+      // Refused here, it never reaches the cache; passed, it is checked again before the unpack.
+      RequirePackageSignature(n, part, signature, trustedKeys, [&] {
+        QFile::remove(part);
+        TResumableDownload::ForgetPart(part);
+      });
+      SaveSignature(target, *signature);
+    }
     host.ShowProgressAndLog(Format(Msg::SavingPackageFmt, {n, PackageFileName(n)}), true, Msg::SavingCaption, 1, 1);
     moveFile(part, target);
     TResumableDownload::ForgetPart(part);

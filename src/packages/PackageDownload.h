@@ -1,5 +1,6 @@
 #pragma once
 #include "libs/TOperationHost.h"
+#include "libs/TrustedKeys.h"
 
 #include <QString>
 #include <functional>
@@ -12,8 +13,11 @@ using TMoveFile = std::function<void(const QString& source, const QString& targe
 // outlives a failed run so that the next one continues where the transfer broke off, and moves
 // into the cache only once it is whole and matches the checksum the server offers. Cached
 // archives are overwritten without asking in unattended runs; attended runs ask per package.
+// With TrustedKeys, each archive must come with "<archive>.minisig" by one of them, which is
+// kept beside it in the cache (also fetched for a cached archive that has none); a package
+// without a valid one is refused. Without them, the run log says once that nothing is checked.
 void DownloadPackages(TOperationHost& host, const QString& downloadURL, int edition, int installed, int available,
-                      bool unattended, const TMoveFile& moveFile);
+                      bool unattended, const TMoveFile& moveFile, const QList<TTrustedKey>& trustedKeys = {});
 
 // Fetches package Number from BaseURL into PartFolder, continuing an earlier part, and checks
 // it against the server's "<archive>.sha256" when the server offers one (a failed check deletes

@@ -3,6 +3,7 @@
 
 #include "Messages.h"
 #include "packages/PackageFiles.h"
+#include "packages/PackageSignature.h"
 #include "packages/PackageUnpack.h"
 #include "platform/Format.h"
 
@@ -22,10 +23,12 @@ void UnpackPackage(TOperationHost& host, int number, const QString& path, const 
 }  // namespace
 
 void UnpackPackages(TOperationHost& host, int installed, int available, const QString& unpackFolder,
-                    TPackageList& packages) {
+                    TPackageList& packages, const QList<TTrustedKey>& trustedKeys) {
   host.SetStage(3);
   host.SetStageMax(3, available - installed);
   packages.clear();
+  // Every archive of the run is checked before the first is unpacked.
+  VerifyCachedPackages(host, trustedKeys, installed, available);
   for (int n = installed + 1; n <= available; ++n) {
     host.StepStage();
     host.ShowProgressAndLog(Format(Msg::UnpackingPackageFmt, {n}));

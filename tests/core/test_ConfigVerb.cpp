@@ -52,6 +52,7 @@ TEST_F(ConfigVerbTest, ShowsTheSettingsInEffectWithThePasswordHidden) {
       "hv/medical/library = libfbclient.so.2",
       "internet/proxy = ",
       "internet/proxypassword = ",
+      "internet/publickeys = ",
   };
   QStringList out = run.Out;
   while (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
@@ -83,6 +84,14 @@ TEST_F(ConfigVerbTest, SetWritesOneKeyByTheDialogsRulesAndKeepsTheOthers) {
       {{"set", "other/checkemptyfiles", "0"}, "configuration/other", "checkemptyfiles", "FALSE"},
       {{"set", "hv/medical/dialect", "1"}, "configuration/hv/medical", "dialect", "1"},
       {{"set", "hv/medical/user", "--", "-odd-"}, "configuration/hv/medical", "user", "-odd-"},
+      // Two trusted keys, as pasted from the .pub files; stored one blank apart.
+      {{"set", "internet/publickeys",
+        "RWTYJIQgMckp7kjEfXkZx1Y9hRuY27UVdLaN+Fz91+1LiAd3F0YMOLyR,\nuntrusted comment: minisign public key "
+        "2D112CD9F0E10C16\nRWQWDOHw2SwRLTUFodWAxcJiejNN8araDHv0zHccP/QsXtOzeN9utaxs\n"},
+       "configuration/internet",
+       "publickeys",
+       "RWTYJIQgMckp7kjEfXkZx1Y9hRuY27UVdLaN+Fz91+1LiAd3F0YMOLyR "
+       "RWQWDOHw2SwRLTUFodWAxcJiejNN8araDHv0zHccP/QsXtOzeN9utaxs"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args.join(' ').toStdString());
@@ -129,6 +138,9 @@ TEST_F(ConfigVerbTest, BadInputChangesNothing) {
       {{"set", "internet/server", "https://x.example/", "--password-file", "/dev/null"},
        2,
        "Unknown option \"--password-file\" for config set internet/server."},
+      {{"set", "internet/publickeys", "RWTYJIQgMckp7kjEfXkZx1Y9hRuY27UVdLaN"},
+       1,
+       "\"RWTYJIQgMckp7kjEfXkZx1Y9hRuY27UVdLaN\" in internet/publickeys is not a minisign public key"},
       {{"show"}, 2, "Unknown config action \"show\" (set or test)."},
       {{"test", "now"}, 2, "Unexpected argument \"now\"."},
   };

@@ -7,6 +7,7 @@
 #include "config/DataFolders.h"
 #include "libs/AESCryptographic.h"
 #include "libs/TXMLConfig.h"
+#include "libs/TrustedKeys.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,25 @@ TEST_F(SettingsFileTest, FailuresEndTheLoadWithTheirMessage) {
       EXPECT_EQ(e.Message(), c.Message(common, file));
     }
   }
+}
+
+TEST_F(SettingsFileTest, TrustedKeysAreLoadedAndAKeyThatIsNoneStopsTheStart) {
+  const auto withKeys = [this](const QByteArray& keys) {
+    WriteSettings({});
+    WriteFile(SettingsFile(),
+              ReadFile(SettingsFile()).replace("</internet>", "<publickeys>" + keys + "</publickeys></internet>"));
+  };
+  withKeys(
+      "RWTYJIQgMckp7kjEfXkZx1Y9hRuY27UVdLaN+Fz91+1LiAd3F0YMOLyR "
+      "RWQWDOHw2SwRLTUFodWAxcJiejNN8araDHv0zHccP/QsXtOzeN9utaxs");
+  ASSERT_EQ(Load(), "");
+  EXPECT_EQ(KeyIdsText(FUpdater.TrustedKeys()), "EE29C931208424D8, 2D112CD9F0E10C16");
+
+  // Checking against fewer keys than the practice set would be worse than not starting.
+  withKeys("RWTYJIQgMckp7kjEfXkZx1Y9hRuY27UVdLaN+Fz91+1LiAd3F0YMOLyR RWQWDOHw2Sw");
+  EXPECT_EQ(Load(),
+            "\"RWQWDOHw2Sw\" in internet/publickeys is not a minisign public key (the base64 line of a minisign .pub "
+            "file).");
 }
 
 TEST_F(SettingsFileTest, MalformedFileFailsWithTheReadError) {

@@ -1,5 +1,6 @@
 // The update run end to end: scripted prompts, the test update server with package archives
 // made by the zip command, and the real database server with the real database services.
+#include "MinisignTool.h"
 #include "PackageArchives.h"
 #include "SettingsFiles.h"
 #include "TRecordingView.h"
@@ -8,6 +9,7 @@
 #include "TempDir.h"
 
 #include "app/TRunLock.h"
+#include "config/SettingsEntries.h"
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbService.h"
 #include "libs/PromptRequests.h"
@@ -273,6 +275,53 @@ TEST_F(UpdateRunTest, MissingSecondPackageOnTheServerFailsBeforeAnythingIsInstal
   EXPECT_TRUE(Reports().isEmpty()) << "installation never started";
   EXPECT_TRUE(TempFolderEmpty());
   EXPECT_TRUE(QFileInfo::exists(PackageCacheFolder() + "hvpack_121.zip")) << "what was downloaded stays cached";
+}
+
+// Trusted keys in the settings: the maker's current key and the one it rotates to.
+class SignedUpdateRunTest : public UpdateRunTest {
+protected:
+  void SetUp() override {
+    UpdateRunTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    FMaker = MinisignTool::Generate(FEnv.Path(), "maker");
+    FNewMaker = MinisignTool::Generate(FEnv.Path(), "maker-new");
+    SetSettingsValue(FEnv.UpdaterDataFolder() + "WebUpdate.conf", "internet/publickeys",
+                     FMaker.PublicKey + " " + FNewMaker.PublicKey);
+    NewUpdater();
+    for (int n = 121; n <= 123; ++n) MinisignTool::Sign(n == 123 ? FNewMaker : FMaker, Served(n));
+  }
+  QString Served(int n) const { return FServer.PackagePath(EditionFolder(0), n); }
+  MinisignTool::TKeyPair FMaker, FNewMaker;
+};
+
+TEST_F(SignedUpdateRunTest, PackagesSignedByTrustedKeysAreInstalled) {
+  Login();
+  FU->Scripted().Answer(mrOk, "All updates installed successfully");
+  EXPECT_EQ(Run(true), "");
+  EXPECT_EQ(Db().RecordedPackageNumber(), 123);
+  EXPECT_EQ(UpdatesFiles(), kAllFiles);
+  EXPECT_TRUE(Logged().contains("Package 121 is signed by the trusted key " + FMaker.KeyId));
+  EXPECT_TRUE(Logged().contains("Package 123 is signed by the trusted key " + FNewMaker.KeyId));
+  EXPECT_TRUE(Logged().filter("not signature-checked").isEmpty());
+}
+
+TEST_F(SignedUpdateRunTest, AnotherPackagesSignatureStopsTheRunBeforeAnythingIsInstalled) {
+  // A validly signed older package served under the newest number.
+  WriteFile(Served(123), ReadFile(Served(122)));
+  WriteFile(Served(123) + ".minisig", ReadFile(Served(122) + ".minisig"));
+  Login();
+  const QString error = Run(true);
+  EXPECT_TRUE(error.startsWith("Package 123 (hvpack_123.zip) was refused: its signature by the key " + FMaker.KeyId +
+                               " was made for another file"))
+      << error.toStdString();
+  EXPECT_EQ(FU->Logged.last().Text, "Error: " + error);
+  EXPECT_EQ(FU->Logged.last().Color, TLogColor::clRed);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
+  EXPECT_EQ(MetadataVersion(), "7.9");
+  EXPECT_TRUE(UpdatesFiles().isEmpty());
+  EXPECT_TRUE(Reports().isEmpty()) << "installation never started";
+  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_FALSE(QFileInfo::exists(PackageCacheFolder() + "hvpack_123.zip"));
 }
 
 TEST_F(UpdateRunTest, ScriptErrorInTheSecondPackageKeepsTheFirstAndTheNextRunResumesThere) {

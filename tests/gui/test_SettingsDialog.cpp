@@ -8,6 +8,7 @@
 #include "TestFiles.h"
 
 #include "config/PropertiesValues.h"
+#include "config/SettingsEntries.h"
 #include "config/ufrmAdvancedDB.h"
 #include "config/ufrmProperties.h"
 #include "libs/AESCryptographic.h"
@@ -287,6 +288,20 @@ TEST_F(SettingsDialogTest, AdvancedDialogListsTheCharsetsAndDialectsInOrder) {
   TfrmAdvanced dialog;
   EXPECT_EQ(dialog.windowTitle(), "Advanced properties");
   EXPECT_EQ(dialog.findChild<QComboBox*>("cbCharset")->count(), 44);
+}
+
+TEST_F(SettingsDialogTest, AdvancedDialogShowsTheTrustedKeyIdsReadOnly) {
+  {
+    TfrmAdvanced dialog;
+    EXPECT_EQ(Edit(dialog, "eKeys")->text(), "none (packages are not signature-checked)");
+    EXPECT_EQ(dialog.findChild<QLabel*>("lKeys")->text(), "Trusted package keys:");
+  }
+  SetSettingsValue(File(), "internet/publickeys",
+                   "RWTYJIQgMckp7kjEfXkZx1Y9hRuY27UVdLaN+Fz91+1LiAd3F0YMOLyR "
+                   "RWQWDOHw2SwRLTUFodWAxcJiejNN8araDHv0zHccP/QsXtOzeN9utaxs");
+  TfrmAdvanced dialog;
+  EXPECT_EQ(Edit(dialog, "eKeys")->text(), "EE29C931208424D8, 2D112CD9F0E10C16");
+  EXPECT_TRUE(Edit(dialog, "eKeys")->isReadOnly());
 }
 
 TEST_F(SettingsDialogTest, AdvancedDialogReportsAChangeOnlyWhenThereIsOne) {

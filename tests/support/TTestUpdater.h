@@ -47,6 +47,7 @@ public:
   TDBParameters& DBParameters() { return FDBParameters; }
   QString& CommonFolder() { return FCommonFolder; }
   TPackageList& PackageList() { return FPackages; }
+  QList<TTrustedKey>& TrustedKeys() { return FTrustedKeys; }
   TXMLConfig& SettingsConfig() { return srvConfig; }
   const QString& FirebirdFolder() const { return FFirebirdFolder; }
   bool UseGbak() const { return FUseGbak; }

@@ -391,8 +391,11 @@ TTestUpdateServer::TAnswer TTestUpdateServer::PackageAnswer(const QByteArray& re
   }
   if (!info.isFile() || !info.isReadable()) return TAnswer::Error(404);
   TAnswer answer;
-  answer.ContentType = info.suffix().compare("zip", Qt::CaseInsensitive) == 0 ? "application/x-zip-compressed"
-                                                                              : "application/octet-stream";
+  // A package's signature (".minisig", as minisign writes it) lies beside its archive.
+  const QString suffix = info.suffix().toLower();
+  answer.ContentType = suffix == "zip"       ? "application/x-zip-compressed"
+                       : suffix == "minisig" ? "text/plain; charset=utf-8"
+                                             : "application/octet-stream";
   answer.File = info.absoluteFilePath();
   answer.FileSize = info.size();
   const QByteArray etag = ETagOf(answer.File), modified = HttpDate(info.lastModified());
