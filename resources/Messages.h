@@ -582,6 +582,14 @@ inline constexpr const char* PropertiesUnreadableTitle = "The settings file coul
 inline constexpr const char* PropertiesReplaceUnreadableFmt =
     "The settings file holds values that could not be read:\n%s\n\nReplace them with the values shown?";
 inline constexpr const char* SyncFailedFmt = "The files in %s could not be written to disk: %s";
+inline constexpr const char* DatabaseNotOnlineFmt =
+    "The database %s is shut down (%s): the practice cannot work with it. Bring it online with Database > "
+    "Online, or \"hvupdate online --yes\".";
+inline constexpr const char* ShutdownModeMaintenance = "maintenance";
+inline constexpr const char* ShutdownModeSingle = "single-user";
+inline constexpr const char* ShutdownModeFull = "full shutdown";
+inline constexpr const char* CliDatabaseState = "Database state:";
+inline constexpr const char* CliDatabaseOnline = "online";
 inline constexpr const char* CleanUpFailedFmt = "After that error, the clean-up failed too: %s";
 inline constexpr const char* AllUpdatesInstalled = "All updates installed successfully";
 inline constexpr const char* AllUpdatesInstalledWithWarningsFmt = "All updates installed, with warnings:\n%s";

@@ -169,9 +169,14 @@ public:
   void BringDatabaseOnline() { FServices.BringDatabaseOnline(); }
   void BackupCommand() { FServices.BackupCommand(); }
   void RestoreCommand() { FServices.RestoreCommand(); }
-  void BackupRestoreCycle() { FServices.BackupRestoreCycle(); }
-  void ShutdownCommand() { FServices.ShutdownCommand(); }
-  void OnlineCommand() { FServices.OnlineCommand(); }
+  void BackupRestoreCycle();
+  // Reads the shutdown mode again and shows it (after a shutdown or online command).
+  void RefreshShutdownMode();
+  void ShutdownCommand();
+  void OnlineCommand();
+  // The database's shutdown mode as the probe or the last shutdown/online command found it
+  // (0 online); ShutdownStateText says what brings it online.
+  int ShutdownMode() const { return FShutdownMode; }
   void ShowConnectedUsers() { FServices.ShowConnectedUsers(); }
 
   // --- installation (TPackageInstaller, made for each call with the settings and versions now)
@@ -244,6 +249,7 @@ protected:
   // Database and server versions
   QString FServerVersion;
   int FEdition = 0;
+  int FShutdownMode = 0;
   int FPackageNumber = 0;
   int FMetadataMajor = 0;
   int FMetadataMinor = 0;

@@ -62,9 +62,36 @@ void TUpdater::ProbeDatabase() {
             FMetadataMajor = state.MetadataMajor;
             FMetadataMinor = state.MetadataMinor;
             FEdition = state.Edition;
+            FShutdownMode = state.ShutdownMode;
           });
   FUsersConnected = CountConnectedUsers();
   WriteLog(Format(Msg::UsersConnectedFmt, {FUsersConnected}));
+}
+
+void TUpdater::BackupRestoreCycle() {
+  FServices.BackupRestoreCycle();
+  RefreshShutdownMode();
+}
+
+void TUpdater::ShutdownCommand() {
+  FServices.ShutdownCommand();
+  RefreshShutdownMode();
+}
+
+void TUpdater::OnlineCommand() {
+  FServices.OnlineCommand();
+  RefreshShutdownMode();
+}
+
+void TUpdater::RefreshShutdownMode() {
+  try {
+    ibDB.Open();
+    FShutdownMode = ::ReadShutdownMode(ibDB);
+    ibDB.Close();
+  } catch (const std::exception&) {
+    // Not attachable (a full shutdown, the server gone): the state stays as last known.
+  }
+  RefreshStatus(true);
 }
 
 void TUpdater::ReadDatabaseVersion() {
@@ -147,7 +174,10 @@ bool TUpdater::Install(const QString& tempFolder, bool unattended, TInstallServi
   bool cancelled = false;
   FInstallWarnings.clear();
   Finally([&] { cancelled = installer.Install(tempFolder, unattended, FPackages, services); },
-          [&] { FInstallWarnings = installer.Warnings(); });
+          [&] {
+            FInstallWarnings = installer.Warnings();
+            RefreshShutdownMode();  // the installation brought the database online if it shut it down
+          });
   return cancelled;
 }
 

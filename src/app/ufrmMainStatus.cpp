@@ -3,6 +3,7 @@
 #include "app/ufrmMain.h"
 
 #include "Messages.h"
+#include "database/DatabaseProbe.h"
 #include "platform/Format.h"
 #include "ui_TfrmMain.h"
 
@@ -115,7 +116,10 @@ void TfrmMain::StatusChanged(bool keepDetail) {
   u.lHVFolder->setToolTip(updater.CommonFolder());
   const QString database = updater.DatabaseName();
   u.lMedical->setText(PathEllipsis(database, u.lMedical->fontMetrics(), u.lMedical->width()));
-  u.lMedical->setToolTip(database);
+  // A database that is not online is the first thing to see.
+  const int shutdownMode = updater.ShutdownMode();
+  u.lMedical->setToolTip(shutdownMode == 0 ? database : ShutdownStateText(database, shutdownMode));
+  SetTextColor(u.lMedical, shutdownMode != 0 ? ColorOf(TLogColor::clRed) : palette().color(QPalette::WindowText));
   const int users = updater.UsersConnected();
   const bool countFailed = updater.UsersRefreshFailed();
   u.lUConnected->setText(countFailed ? QString::fromUtf8(Msg::UsersCountFailed) : Format("%d", {users}));

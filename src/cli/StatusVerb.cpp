@@ -5,6 +5,7 @@
 #include "cli/CommandLine.h"
 #include "cli/TConsoleView.h"
 #include "cli/VerbRunner.h"
+#include "database/DatabaseProbe.h"
 #include "platform/Format.h"
 
 namespace {
@@ -17,6 +18,8 @@ QString Summary(const TUpdater& u) {
   QString text = QStringLiteral("\n");
   text += Line(Msg::LabelHVFolder, u.CommonFolder());
   text += Line(Msg::LabelMedical, u.DatabaseName());
+  text += Line(Msg::CliDatabaseState, u.ShutdownMode() == 0 ? QString::fromUtf8(Msg::CliDatabaseOnline)
+                                                            : ShutdownStateText(u.DatabaseName(), u.ShutdownMode()));
   text += Line(Msg::LabelEdition, TUpdater::EditionName(u.Edition()));
   text += Line(Msg::LabelUsersConnected, Format("%d", {u.UsersConnected()}));
   text += Line(Msg::LabelPackage, Format("%d", {u.PackageNumber()}));

@@ -54,6 +54,25 @@ void ProbeDatabase(TFbDatabase& ibDB, TDatabaseState& state, TRunLog& log) {
   } catch (const std::exception&) {
     // The basic edition, as said above.
   }
+  // A database left in maintenance looks like any other from here, but no practice user can
+  // work with it.
+  state.ShutdownMode = ReadShutdownMode(ibDB);
+  if (state.ShutdownMode != 0) log.WriteLog(ShutdownStateText(ibDB.DBName(), state.ShutdownMode), TLogColor::clRed);
+}
+
+int ReadShutdownMode(TFbDatabase& ibDB) {
+  try {
+    return ibDB.QueryValue(QStringLiteral("select mon$shutdown_mode from mon$database")).AsInteger();
+  } catch (const std::exception&) {
+    return 0;  // not known: nothing is claimed
+  }
+}
+
+QString ShutdownStateText(const QString& database, int mode) {
+  const char* name = mode == 1   ? Msg::ShutdownModeMaintenance
+                     : mode == 2 ? Msg::ShutdownModeSingle
+                                 : Msg::ShutdownModeFull;
+  return Format(Msg::DatabaseNotOnlineFmt, {database, name});
 }
 
 void ReadDatabaseVersion(TFbDatabase& ibDB, TDatabaseState& state) {

@@ -73,4 +73,26 @@ TEST_F(DatabaseServicesWindowTest, CommandsGreyOutWhileTheBackupRunsAndItsOutput
   EXPECT_EQ(users, 1);
 }
 
+// After "Shutdown database" the window shows the database in red, saying what brings it
+// online; after "Online" it looks as before.
+TEST_F(DatabaseServicesWindowTest, AShutDownDatabaseIsShownInRedUntilItIsOnlineAgain) {
+  FWindow->QuietSteps();
+  FWindow->U().Ready() = true;
+  FWindow->UpdateActionsNow();
+  QLabel* medical = FWindow->Find<QLabel>("lMedical");
+  const QColor normal = medical->palette().color(QPalette::WindowText);
+  FWindow->Script().Answer(mrOk).Answer(mrOk);
+  FWindow->Action("actShutdown")->trigger();
+  EXPECT_EQ(FWindow->U().ShutdownMode(), 1);
+  EXPECT_EQ(medical->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  EXPECT_TRUE(medical->toolTip().contains("is shut down (maintenance)")) << medical->toolTip().toStdString();
+  EXPECT_TRUE(medical->toolTip().contains("hvupdate online --yes"));
+
+  FWindow->Script().Answer(mrOk);
+  FWindow->Action("actOnline")->trigger();
+  EXPECT_EQ(FWindow->U().ShutdownMode(), 0);
+  EXPECT_EQ(medical->palette().color(QPalette::WindowText), normal);
+  EXPECT_EQ(FWindow->Script().Pending(), 0u);
+}
+
 }  // namespace

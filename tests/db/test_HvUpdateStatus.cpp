@@ -57,6 +57,21 @@ TEST_F(HvUpdateStatusTest, PrintsTheWindowsRunLogAndTheSummaryAndExits3WhenPacka
         QString("Available package 122; Metadata version 7.10\nMetadata update required")})
     EXPECT_TRUE(summary.contains(part)) << part.toStdString() << "\n" << summary.toStdString();
   EXPECT_TRUE(run.Err.contains("Warning: Two packages are ready.")) << run.Err.toStdString();
+  EXPECT_TRUE(summary.contains("Database state: online")) << summary.toStdString();
+}
+
+// A database left in maintenance (an update cut off, a shutdown by hand) is named in red in
+// the log and in the summary, with what brings it online.
+TEST_F(HvUpdateStatusTest, ADatabaseLeftShutDownIsNamedWithWhatBringsItOnline) {
+  ASSERT_EQ(RunHvUpdate({"shutdown", "--yes"}).ExitCode, 0);
+  const THvUpdateRun run = Run({"status"});
+  RunHvUpdate({"online", "--yes"});
+  EXPECT_EQ(run.ExitCode, 3) << run.Err.toStdString();
+  const QString expected = "The database " + Db().ConnectionString() +
+                           " is shut down (maintenance): the practice cannot work with it. Bring it online with "
+                           "Database > Online, or \"hvupdate online --yes\".";
+  EXPECT_TRUE(run.Out.join('\n').contains("Database state: " + expected)) << run.Out.join('\n').toStdString();
+  EXPECT_EQ(LogFile().filter(expected).size(), 1) << LogFile().join('\n').toStdString();
 }
 
 TEST_F(HvUpdateStatusTest, UpToDateExits0) {
