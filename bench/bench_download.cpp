@@ -1,18 +1,20 @@
-// Package download against "curl -o" on the same archive in the same run: a package of 256 MB
-// (by default) served over loopback by the test update server program. Two comparisons:
+// Package download against "curl -o" on the same archive in the same run: a package of 1 GiB
+// (by default) in the temporary folder, served over loopback by the test update server
+// program. Two comparisons:
 // - the transfer: the program's HTTP client writing the file as data arrives (GetToFile)
 //   against "curl -o";
 // - the whole download as an update run does it (DownloadPackage: the transfer into the part
 //   file, its SHA-256 check and the flush to disk) against "curl -o", sha256sum and sync of
 //   the file, the same work with the standard tools.
-// Prints the times, their ratios and how much this process's peak memory grew.
+// Five rounds, side by side; the ratios are those of the medians. Also prints how much this
+// process's peak memory grew.
 // Usage: bench_download UPDATE-SERVER-PROGRAM [MiB] [folder]
 #include "libs/THttpClient.h"
 #include "libs/TOperationHost.h"
+#include "libs/TSha256.h"
 #include "packages/PackageDownload.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -70,9 +72,18 @@ void ResetPeak() {
 
 QByteArray FileSha256(const QString& path) {
   QFile f(path);
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f)) return {};
-  return hash.result().toHex();
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  TSha256 hash;
+  QByteArray chunk(1024 * 1024, Qt::Uninitialized);
+  for (qint64 n; (n = f.read(chunk.data(), chunk.size())) > 0;) hash.AddData(QByteArrayView(chunk.constData(), n));
+  return hash.Result().toHex();
+}
+
+double MedianSeconds(QList<qint64> nanoseconds) {
+  std::sort(nanoseconds.begin(), nanoseconds.end());
+  const qsizetype n = nanoseconds.size();
+  if (n == 0) return 0;
+  return (n % 2 ? double(nanoseconds[n / 2]) : (nanoseconds[n / 2 - 1] + nanoseconds[n / 2]) / 2.0) / 1e9;
 }
 
 }  // namespace
@@ -84,7 +95,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString serverProgram = QString::fromLocal8Bit(argv[1]);
-  const qint64 mib = argc > 2 ? QByteArray(argv[2]).toLongLong() : 256;
+  const qint64 mib = argc > 2 ? QByteArray(argv[2]).toLongLong() : 1024;
   QTemporaryDir dir(argc > 3 ? QString::fromLocal8Bit(argv[3]) + "/hv-bench-XXXXXX" : QString());
   if (!dir.isValid()) return 1;
 
@@ -120,8 +131,8 @@ int main(int argc, char** argv) {
   const QString partFolder = dir.filePath("ours");
   QDir().mkpath(partFolder);
   const QString curled = dir.filePath("curl.zip"), fetched = dir.filePath("client.zip");
-  const int rounds = 3;
-  qint64 client = 0, curl = 0, ours = 0, tools = 0;
+  const int rounds = 5;
+  QList<qint64> client, curl, ours, tools;
   long clientPeak = 0, oursPeak = 0;
   auto measure = [](long& peak, const std::function<bool()>& work) -> qint64 {
     const long before = StatusKiB("VmRSS:");
@@ -135,59 +146,85 @@ int main(int argc, char** argv) {
   };
   auto tool = [](const QString& program, const QStringList& args) { return QProcess::execute(program, args) == 0; };
   for (int round = 0; round < rounds; ++round) {
-    // The transfer alone.
-    const qint64 a = measure(clientPeak, [&] {
-      try {
-        THttpClient().GetToFile(url, fetched);
-        return true;
-      } catch (const std::exception& e) {
-        std::printf("transfer failed: %s\n", e.what());
-        return false;
-      }
-    });
+    // Each pair runs in turn first and second, so neither side gains from the order (the page
+    // cache, the disk's write-back of the round before).
+    const bool oursFirst = round % 2 == 0;
+    qint64 a = 0, b = 0, c = 0, d = 0;
     long none = 0;
-    const qint64 b = measure(none, [&] { return tool("curl", {"-sf", "-o", curled, url}); });
+    // The transfer alone.
+    auto runTransfer = [&] {
+      return measure(clientPeak, [&] {
+        try {
+          THttpClient().GetToFile(url, fetched);
+          return true;
+        } catch (const std::exception& e) {
+          std::printf("transfer failed: %s\n", e.what());
+          return false;
+        }
+      });
+    };
+    auto runCurl = [&] { return measure(none, [&] { return tool("curl", {"-sf", "-o", curled, url}); }); };
+    if (oursFirst) {
+      a = runTransfer();
+      b = runCurl();
+    } else {
+      b = runCurl();
+      a = runTransfer();
+    }
     if (a < 0 || b < 0 || FileSha256(fetched) != expected) return 1;
     QFile::remove(fetched);
     QFile::remove(curled);
 
     // The whole download with its check.
     QString file;
-    const qint64 c = measure(oursPeak, [&] {
-      try {
-        bool notice = false;
-        file = DownloadPackage(host, base + "hvrelease/kq4_mvt", 1, partFolder, notice);
-        return true;
-      } catch (const std::exception& e) {
-        std::printf("download failed: %s\n", e.what());
-        return false;
-      }
-    });
-    const qint64 d = measure(none, [&] {
-      QProcess sum;
-      if (!tool("curl", {"-sf", "-o", curled, url})) return false;
-      sum.start("sha256sum", {curled});
-      return sum.waitForFinished(-1) && sum.readAllStandardOutput().startsWith(expected) && tool("sync", {curled});
-    });
+    auto runDownload = [&] {
+      return measure(oursPeak, [&] {
+        try {
+          bool notice = false;
+          file = DownloadPackage(host, base + "hvrelease/kq4_mvt", 1, partFolder, notice);
+          return true;
+        } catch (const std::exception& e) {
+          std::printf("download failed: %s\n", e.what());
+          return false;
+        }
+      });
+    };
+    auto runTools = [&] {
+      return measure(none, [&] {
+        QProcess sum;
+        if (!tool("curl", {"-sf", "-o", curled, url})) return false;
+        sum.start("sha256sum", {curled});
+        return sum.waitForFinished(-1) && sum.readAllStandardOutput().startsWith(expected) && tool("sync", {curled});
+      });
+    };
+    if (oursFirst) {
+      c = runDownload();
+      d = runTools();
+    } else {
+      d = runTools();
+      c = runDownload();
+    }
     if (c < 0 || d < 0 || QFile(file).size() != mib * 1024 * 1024) return 1;
     QFile::remove(file);
     QFile::remove(file + ".info");
     QFile::remove(curled);
     std::printf("round %d: transfer %.3f s, curl -o %.3f s; download %.3f s, curl -o + sha256sum + sync %.3f s\n",
                 round + 1, a / 1e9, b / 1e9, c / 1e9, d / 1e9);
-    client += a;
-    curl += b;
-    ours += c;
-    tools += d;
+    client << a;
+    curl << b;
+    ours << c;
+    tools << d;
   }
   server.terminate();
   server.waitForFinished();
-  std::printf("transfer x%d: ours %.3f s, curl -o %.3f s, time ratio ours/curl %.2f (target <= 1.1)\n", rounds,
-              client / 1e9, curl / 1e9, double(client) / double(curl));
+  const double transfer = MedianSeconds(client), curlOnly = MedianSeconds(curl);
+  const double checked = MedianSeconds(ours), standard = MedianSeconds(tools);
+  std::printf("transfer, median of %d: ours %.3f s, curl -o %.3f s, time ratio ours/curl %.2f\n", rounds, transfer,
+              curlOnly, transfer / curlOnly);
   std::printf(
-      "download with SHA-256 check and flush x%d: ours %.3f s, curl -o + sha256sum + sync %.3f s, "
-      "time ratio %.2f\n",
-      rounds, ours / 1e9, tools / 1e9, double(ours) / double(tools));
+      "download with SHA-256 check and flush, median of %d: ours %.3f s, curl -o + sha256sum + sync %.3f s, "
+      "time ratio %.2f (target <= 1.1)\n",
+      rounds, checked, standard, checked / standard);
   std::printf(
       "memory: peak grew by %ld KiB in the transfer and by %ld KiB in the download of %lld MiB (target: "
       "below 64 MiB, flat)\n",

@@ -1,5 +1,6 @@
-// Run-log cost per line: writes 10,000 and then 20,000 lines through WriteLog and compares
-// the growth with a shell loop that appends the same lines with printf. Wall-clock and CPU
+// Run-log cost per line with the log pane shown: writes 10,000 and then 20,000 lines through
+// WriteLog (the pane's last batch shown too) and compares them with a shell loop that appends
+// the same lines with printf, and the growth with the length of the log. Wall-clock and CPU
 // times are both shown: on a shared machine the CPU time is the steadier of the two.
 #include "app/ufrmMain.h"
 
@@ -45,6 +46,7 @@ TCost TimeWriteLog(TfrmMain& window, int lines, double& first, double& last) {
     window.Updater().WriteLog(Line(i));
     if (i == tenth - 1) first = timer.nsecsElapsed() / 1e6;
   }
+  window.FlushLogPane();  // the last lines are on screen too
   TCost cost{timer.nsecsElapsed() / 1e6, CpuMs(RUSAGE_SELF) - cpu};
   last = cost.Wall - mark;
   return cost;
@@ -96,9 +98,12 @@ int main(int argc, char** argv) {
 
   Print("WriteLog", small, log1, large, log2);
   Print("sh printf >>", small, sh1, large, sh2);
+  const double perLine = log2.Wall / large;
+  std::printf("WriteLog per line (pane shown): %.4f ms at %d lines, %.4f ms at %d lines (target <= 0.05)\n",
+              log1.Wall / small, small, perLine, large);
   std::printf("target: WriteLog ratio <= 2.2\n");
   std::printf("WriteLog / sh at %d lines: wall %.2f cpu %.2f\n", large, log2.Wall / sh2.Wall, log2.Cpu / sh2.Cpu);
   std::printf("WriteLog first tenth / last tenth (wall): %.1f / %.1f ms (%d lines), %.1f / %.1f ms (%d lines)\n",
               first1, last1, small, first2, last2, large);
-  return log2.Cpu / log1.Cpu <= 2.2 ? 0 : 1;
+  return log2.Cpu / log1.Cpu <= 2.2 && perLine <= 0.05 ? 0 : 1;
 }

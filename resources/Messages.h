@@ -768,6 +768,10 @@ inline constexpr const char* CliTransferFmt = "%s: %s of %s, %s/s, %s left";
 inline constexpr const char* CliTransferUnknownFmt = "%s: %s, %s/s";
 inline constexpr const char* CliTransferDoneFmt = "%s: %s in %s, %s/s";
 
+// SHA-256 sums (OpenSSL's libcrypto): the library's reason, or none when it gave none
+inline constexpr const char* Sha256FailedFmt = "The SHA-256 sum could not be computed: %s";
+inline constexpr const char* Sha256NoReason = "the cryptographic library gave no reason";
+
 // The proxy to the update server (the setting, else the environment as curl reads it)
 inline constexpr const char* ProxySourceSetting = "the setting internet/proxy";
 inline constexpr const char* ProxySourceEnvironmentFmt = "the environment variable %s";

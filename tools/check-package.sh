@@ -17,7 +17,7 @@ deb=$(ls "$build"/halvera-webupdate_*.deb)
 version=$("$build/hvupdate" --version | head -n 1 | awk '{print $NF}')
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version), programs $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in libfbclient2 libqt6core6 libqt6widgets6 libpugixml1v5 libsodium23; do
+for dep in libfbclient2 libqt6core6 libqt6widgets6 libpugixml1v5 libsodium23 libssl3; do
   grep -qw "$dep" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 

@@ -36,6 +36,9 @@ phase "install dependencies" tools/install-deps.sh
 phase "format" tools/format.sh --check
 if [ -x tools/firebird.sh ]; then
   phase "Firebird server" tools/firebird.sh
+  # The server was started above: a database test that finds none fails instead of skipping,
+  # so a server that stops in the middle of the run cannot end in "all phases passed".
+  export HV_FIREBIRD_REQUIRED=1
 fi
 
 build=${HV_BUILD_DIR:-build}

@@ -6,11 +6,26 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
 namespace {
 
 QString LogFolder() { return GetUpdaterDataFolder() + Msg::LogFolderName + QLatin1Char('/'); }
 
 QByteArray FileLine(const QString& line) { return line.toUtf8() + "\r\n"; }
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+  for (qsizetype done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -31,14 +46,17 @@ void TRunLogFile::Add(const QString& line) {
 bool TRunLogFile::WriteLogFile(const QString& line) {
   QFile file(LogFolder() + FLogFileName);
   if (!FLogRewriteNeeded) {
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-    if (file.size() == FLogFileSize) {
+    // Every line comes here: plain system calls, where QFile would add several status calls.
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    struct stat status {};
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && status.st_size == FLogFileSize) {
       const QByteArray bytes = FileLine(line);
-      const bool ok = file.write(bytes) == bytes.size() && file.flush();
+      const bool ok = WriteAll(fd, bytes);
+      ::close(fd);
       if (ok) FLogFileSize += bytes.size();
       return ok;
     }
-    file.close();
+    if (fd >= 0) ::close(fd);
   }
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   QByteArray all;

@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "app/AppIconGui.h"
 #include "app/InstallLogoGui.h"
+#include "app/TLogPaneGui.h"
 #include "app/TQtPromptsGui.h"
 #include "libs/AboutBoxGui.h"
 #include "libs/TFormSettingsGui.h"
@@ -54,9 +55,10 @@ TfrmMain::TfrmMain(QWidget* parent)
 TfrmMain::TfrmMain(const TUpdaterFactory& makeUpdater, QWidget* parent)
     : QMainWindow(parent),
       FUi(std::make_unique<Ui::TfrmMain>()),
-      FPrompts(std::make_unique<TQtPrompts>(this)),
+      FPrompts(std::make_unique<TFlushingPrompts>(std::make_unique<TQtPrompts>(this), [this] { FlushLogPane(); })),
       FUpdater(makeUpdater(*this)) {
   FUi->setupUi(this);
+  FLogPane = new TLogPane(FUi->eLogText);
   SetUpTexts();
   SetUpImages();
   SetUpActions();
@@ -131,7 +133,12 @@ void TfrmMain::SetUpFormSettings() {
   FS->SetActive(true);
 }
 
-void TfrmMain::SetPrompts(std::unique_ptr<TPrompts> prompts) { FPrompts = std::move(prompts); }
+void TfrmMain::SetPrompts(std::unique_ptr<TPrompts> prompts) { FPrompts->SetInner(std::move(prompts)); }
+
+void TfrmMain::FlagsChanged() {
+  FlushLogPane();  // work began or ended: its lines are all there to read
+  UpdateActions();
+}
 
 void TfrmMain::SetUpTexts() {
   auto& u = *FUi;
@@ -235,7 +242,10 @@ void TfrmMain::SetUpActions() {
   guarded(u.actShowDetails, &TfrmMain::ToggleDetails);
   connect(u.actExit, &QAction::triggered, this, [this] { close(); });
   connect(u.actCopy, &QAction::triggered, u.eLogText, &QTextEdit::copy);
-  connect(u.actSelectAll, &QAction::triggered, u.eLogText, &QTextEdit::selectAll);
+  connect(u.actSelectAll, &QAction::triggered, this, [this] {
+    FlushLogPane();  // all of the log, also the lines that wait for the next batch
+    FUi->eLogText->selectAll();
+  });
   connect(u.eLogText, &QTextEdit::copyAvailable, this, [this] { UpdateActions(); });
   u.eLogText->setUndoRedoEnabled(false);  // a read-only log needs no undo history growing per line
 

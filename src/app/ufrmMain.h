@@ -1,4 +1,5 @@
 #pragma once
+#include "app/TFlushingPrompts.h"
 #include "app/TUpdater.h"
 #include "app/TUpdaterView.h"
 #include "libs/TPrompts.h"
@@ -18,6 +19,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class TFormSettings;
+class TLogPane;
 
 namespace Ui {
 class TfrmMain;
@@ -45,6 +47,8 @@ public:
   void RunStartup();
   void RefreshStatus(bool keepDetail) { FUpdater->RefreshStatus(keepDetail); }
   void ToggleDetails();
+  // Shows the run-log lines that wait for the pane's next batch now.
+  void FlushLogPane();
 
   // --- the view
   void LogStarted() override;
@@ -57,7 +61,7 @@ public:
                     int max = 0) override;
   void HideProgress() override;
   void StatusChanged(bool keepDetail) override;
-  void FlagsChanged() override { UpdateActions(); }
+  void FlagsChanged() override;
   void CloseRequested() override;
   void ProcessMessages() override;
 
@@ -101,14 +105,15 @@ private:
   void lblUsersConnectedClick();
 
   std::unique_ptr<Ui::TfrmMain> FUi;
-  std::unique_ptr<TPrompts> FPrompts;
+  std::unique_ptr<TFlushingPrompts> FPrompts;
   std::unique_ptr<TUpdater> FUpdater;
   TAboutBox* dlgAbout = nullptr;
   QTimer* tIdle = nullptr;
   QTimer* tStartup = nullptr;
   QTimer* tActions = nullptr;  // idle tick of the action update
   QMenu* pmLog = nullptr;
-  TFormSettings* FS = nullptr;  // the window's placement and the verbose tick
+  TLogPane* FLogPane = nullptr;  // batches the lines of eLogText
+  TFormSettings* FS = nullptr;   // the window's placement and the verbose tick
   QList<QIcon> ilMain;
   bool FConstructed = false;
   bool FIdleTickRunning = false;

@@ -1,5 +1,6 @@
 // Stage indicator, current-operation progress, status labels, run-log pane and the details pane.
 #include "app/LogColorsGui.h"
+#include "app/TLogPaneGui.h"
 #include "app/ufrmMain.h"
 
 #include "Messages.h"
@@ -7,14 +8,10 @@
 #include "platform/Format.h"
 #include "ui_TfrmMain.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLayout>
 #include <QScreen>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <algorithm>
 
 namespace {
@@ -190,32 +187,10 @@ void TfrmMain::KeepOnScreen() {
 
 void TfrmMain::ProcessMessages() { QCoreApplication::processEvents(); }
 
-void TfrmMain::LogStarted() {
-  FUi->eLogText->clear();
-  FUi->eLogText->setTextColor(ColorOf(TLogColor::clBlack));
-}
+void TfrmMain::LogStarted() { FLogPane->Clear(); }
 
-void TfrmMain::LogLine(const QString& line, TLogColor color) {
-  QTextEdit* pane = FUi->eLogText;
-  QScrollBar* scroll = pane->verticalScrollBar();
-  // The pane follows new lines unless the user scrolled back to read.
-  const bool atEnd = scroll->value() == scroll->maximum();
-  QTextCursor cursor(pane->document());
-  cursor.movePosition(QTextCursor::End);
-  QTextCharFormat format;
-  format.setForeground(ColorOf(color));
-  if (!pane->document()->isEmpty()) cursor.insertBlock();
-  cursor.insertText(line, format);
-  pane->document()->documentLayout()->documentSize();  // finishes the layout, so the scroll range is current
-  if (atEnd) {
-    // The pane's own cursor moves along with text inserted where it stands, so it would sit
-    // at the end of the last line and drag the view to the right whenever the pane is shown
-    // or resized. Following the log means seeing each line from its time stamp on.
-    if (!pane->textCursor().hasSelection()) {
-      QTextCursor start(pane->document()->lastBlock());
-      pane->setTextCursor(start);
-    }
-    scroll->setValue(scroll->maximum());
-    pane->horizontalScrollBar()->setValue(0);
-  }
+void TfrmMain::LogLine(const QString& line, TLogColor color) { FLogPane->Add(line, color); }
+
+void TfrmMain::FlushLogPane() {
+  if (FLogPane) FLogPane->Flush();
 }

@@ -79,7 +79,7 @@ void TResumableDownload::WriteInfo(const QByteArray& validator) {
 
 void TResumableDownload::HashPart(qint64 bytes) {
   if (FHashed == bytes) return;
-  FHash.reset();
+  FHash.Reset();
   FHashed = 0;
   QFile part(FPartFile);
   if (bytes > 0 && !part.open(QIODevice::ReadOnly))
@@ -93,7 +93,7 @@ void TResumableDownload::HashPart(qint64 bytes) {
       throw EHttpError(
           Format(Msg::DownloadErrorCauseFmt, {FUrl, Format(Msg::HttpFileReadFmt, {FPartFile, part.errorString()})}), 0,
           false);
-    FHash.addData(QByteArrayView(chunk.constData(), n));
+    FHash.AddData(QByteArrayView(chunk.constData(), n));
     FHashed += n;
   }
 }
@@ -147,7 +147,7 @@ void TResumableDownload::Attempt(const THttpClient::TProgress& progress, const T
         [&](const char* data, qint64 size) {
           if (part.write(data, size) != size)
             throw fail(Format(Msg::HttpFileWriteFmt, {FPartFile, part.errorString()}), 0, false);
-          FHash.addData(QByteArrayView(data, size));
+          FHash.AddData(QByteArrayView(data, size));
           FHashed += size;
         },
         [&](qint64 received, qint64 reported) {

@@ -1,7 +1,7 @@
 #pragma once
 #include "libs/THttpClient.h"
+#include "libs/TSha256.h"
 
-#include <QCryptographicHash>
 #include <QString>
 #include <functional>
 
@@ -26,7 +26,7 @@ public:
   void Attempt(const THttpClient::TProgress& progress = {}, const TStarted& started = {});
 
   // SHA-256 of the whole part, after a successful attempt (raw bytes).
-  QByteArray Sha256() const { return FHash.result(); }
+  QByteArray Sha256() const { return FHash.Result(); }
   // Removes the part and its record.
   void Discard();
   // Removes only the record of PartFile, once the part was moved to its place.
@@ -46,7 +46,7 @@ private:
 
   QString FUrl;
   QString FPartFile;
-  QCryptographicHash FHash{QCryptographicHash::Sha256};
+  TSha256 FHash;
   qint64 FHashed = -1;  // bytes of the part FHash covers; -1: FHash covers nothing
   int FStallTimeout = -1;
 };

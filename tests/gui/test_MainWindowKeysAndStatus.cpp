@@ -131,11 +131,12 @@ TEST_F(MainWindowKeysTest, LogPaneFollowsNewLinesFromTheirTimeStamps) {
   const QString longError =
       "Error read XML data from https://updates.example/" + QString(300, 'x') + ". Error reported: refused";
   w.U().OnCheckForUpdates = [&] { throw Exception(longError); };
+  w.Find<QTimer>("tStartup")->stop();  // the start runs here, once
   w.show();
   EXPECT_THROW(w.RunStartup(), Exception);
   for (int i = 0; i < 40; ++i) w.U().WriteLog("line " + QString::number(i) + " " + QString(200, 'y'));
   w.Find<QPushButton>("Button1")->click();  // the details pane opens after the failed start
-  ProcessEventsFor(100);
+  ProcessEventsFor(300);                    // long enough for the pane's next batch
   QScrollBar* horizontal = w.LogPane()->horizontalScrollBar();
   QScrollBar* vertical = w.LogPane()->verticalScrollBar();
   ASSERT_GT(horizontal->maximum(), 0) << "lines wider than the pane";
@@ -144,6 +145,7 @@ TEST_F(MainWindowKeysTest, LogPaneFollowsNewLinesFromTheirTimeStamps) {
   // A line appended while the view follows keeps it at the left edge and the bottom.
   horizontal->setValue(horizontal->maximum());
   w.U().WriteLog("Downloading package 6 " + QString(300, 'z'));
+  ASSERT_TRUE(WaitUntil([&] { return w.ShownPaneLines().size() == w.U().Logged.size(); }));
   EXPECT_EQ(horizontal->value(), 0);
   EXPECT_EQ(vertical->value(), vertical->maximum());
 }

@@ -142,12 +142,10 @@ TEST_F(PackageWindowTest, ClearCacheAcceptedDeletesTheCacheReportsItAndDisablesI
 TEST_F(PackageWindowTest, ClearCacheThatCannotFinishSaysSoInsteadOfReportingSuccess) {
   WriteFile(CacheFolder() + "/hvpack_1.zip", "1");
   // Another program drops a file into the cache just as the emptied folder is about to go.
-  QObject::connect(FWindow.LogPane(), &QTextEdit::textChanged, [&] {
-    const QStringList lines = FWindow.PaneLines();
-    if (!lines.isEmpty() && lines.last().endsWith("Removing Folder: " + CacheFolder() + "/") &&
-        !QFileInfo::exists(CacheFolder() + "/late.zip"))
+  FWindow.U().OnLog = [&](const TTestUpdater::TLogEntry& entry) {
+    if (entry.Text == "Removing Folder: " + CacheFolder() + "/" && !QFileInfo::exists(CacheFolder() + "/late.zip"))
       WriteFile(CacheFolder() + "/late.zip", "late");
-  });
+  };
   TScriptedPrompts& script = FWindow.Script();
   script.Answer(mrOk);
   try {

@@ -1,7 +1,9 @@
+#include "GuiWait.h"
 #include "TScriptedPrompts.h"
 #include "TempDir.h"
 #include "TfrmMainTestAccess.h"
 
+#include "app/LogColorsGui.h"
 #include "config/DataFolders.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +148,80 @@ TEST_F(RunLogTest, NewLogClearsThePaneAndLeavesTheOldFile) {
   QFile old(LogFolder() + "/" + first);
   ASSERT_TRUE(old.open(QIODevice::ReadOnly));
   EXPECT_TRUE(old.readAll().contains(" old run\r\n"));
+}
+
+// A package of thousands of files logs a line per file: the pane shows them in batches, yet
+// the file gets every line as it comes and the pane every shown line in order, in its colour.
+TEST_F(RunLogTest, ABurstOfLinesKeepsEveryLineItsOrderAndItsColour) {
+  TfrmMainTestAccess w;
+  w.show();
+  w.ToggleDetails();  // the pane on screen
+  w.U().StartLog();
+  const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+  const QString before = QLocale::system().toString(QTime::currentTime(), format);
+  const TLogColor colours[] = {TLogColor::clBlack, TLogColor::clRed, TLogColor::clGreen, TLogColor::clBlue,
+                               TLogColor::clMaroon};
+  struct TEntry {
+    QString Text;
+    TLogColor Color;
+    bool FileOnly;
+  };
+  QList<TEntry> entries;
+  for (int i = 0; i < 3000; ++i) {
+    const bool fileOnly = i % 7 == 3;
+    entries.append({QStringLiteral("Extracting updFiles/Praxis Müller/Überweisung_%1.pdf").arg(i),
+                    fileOnly ? TLogColor::clGrayText : colours[i % 5], fileOnly});
+    w.U().WriteLog(entries.last().Text, entries.last().Color, fileOnly);
+  }
+  const QString after = QLocale::system().toString(QTime::currentTime(), format);
+
+  // The file: the header, then each line as "<short time> <text>" CR LF in UTF-8, nothing else.
+  const QByteArray bytes = FileBytes(w);
+  const QStringList file = FileLines(w);
+  ASSERT_EQ(file.size(), entries.size() + 1);
+  QByteArray expected = file[0].toUtf8() + "\r\n";
+  for (int i = 0; i < entries.size(); ++i) {
+    const QString& stamp = file[i + 1].startsWith(before + ' ') ? before : after;
+    expected += (stamp + ' ' + entries[i].Text).toUtf8() + "\r\n";
+  }
+  EXPECT_EQ(bytes, expected);
+
+  // The pane: the same lines without the file-only ones, each in its colour.
+  const QStringList pane = w.PaneLines();
+  QStringList shownInFile{file[0]};
+  for (int i = 0; i < entries.size(); ++i)
+    if (!entries[i].FileOnly) shownInFile << file[i + 1];
+  ASSERT_EQ(pane, shownInFile);
+  int line = 1;
+  for (const TEntry& entry : entries) {
+    if (entry.FileOnly) continue;
+    ASSERT_EQ(w.PaneLineColor(line), ColorOf(entry.Color)) << line;
+    ++line;
+  }
+}
+
+// The lines of a burst show by themselves a moment later, and all of them before a question.
+TEST_F(RunLogTest, WaitingLinesShowBeforeAQuestionAndByThemselves) {
+  for (bool ask : {true, false}) {
+    SCOPED_TRACE(ask ? "question" : "no further line");
+    TfrmMainTestAccess w;
+    TScriptedPrompts& script = w.Script();
+    w.U().StartLog();
+    for (int i = 0; i < 50; ++i) w.U().WriteLog(QStringLiteral("Extracting file %1").arg(i));
+    if (ask) {
+      QStringList seen;
+      script.AnswerDialog<TSelectFileRequest>([&](TSelectFileRequest&) {
+        seen = w.ShownPaneLines();
+        return int(mrCancel);
+      });
+      TSelectFileRequest request;
+      w.Prompts().Ask(request);
+      ASSERT_EQ(seen.size(), 51);
+      EXPECT_TRUE(seen.last().endsWith(" Extracting file 49"));
+    } else {
+      EXPECT_TRUE(WaitUntil([&] { return w.ShownPaneLines().size() == 51; }, 2000)) << w.ShownPaneLines().size();
+    }
+  }
 }
 
 }  // namespace

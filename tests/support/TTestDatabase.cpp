@@ -43,7 +43,9 @@ QString SqlText(const QString& text) {
   return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
 }
 
-bool InCI() { return qgetenv("CI") == "true"; }
+// tools/test.sh starts the server itself and says so (HV_FIREBIRD_REQUIRED=1); CI runs that
+// script. There a missing server is a failure: skips would let the run report success.
+bool ServerRequired() { return qgetenv("CI") == "true" || qgetenv("HV_FIREBIRD_REQUIRED") == "1"; }
 }  // namespace
 
 TFbTestCredentials FbTestCredentials() {
@@ -187,9 +189,12 @@ void TTestDatabase::Drop() {
 void TDatabaseTest::SetUp() {
   FDb = std::make_unique<TTestDatabase>();
   if (FDb->Ready()) return;
-  if (FDb->ServerMissing() && !InCI())
+  if (FDb->ServerMissing() && !ServerRequired())
     GTEST_SKIP() << "Firebird test server not available (" << FDb->Problem().toStdString()
                  << "); start it with tools/firebird.sh";
+  if (FDb->ServerMissing())
+    FAIL() << "Firebird test server not available (" << FDb->Problem().toStdString()
+           << "), and this run needs it (HV_FIREBIRD_REQUIRED=1 or CI=true); start it with tools/firebird.sh";
   FAIL() << "Firebird test database: " << FDb->Problem().toStdString();
 }
 

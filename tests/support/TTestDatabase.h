@@ -77,7 +77,8 @@ private:
 std::map<QString, QStringList> FbAllRows(TFbDatabase& database);
 
 // Tests against the real server derive from this: each test gets a fresh database. A
-// missing server skips locally with the reason, and fails under CI (CI=true).
+// missing server skips a plain local run with the reason, and fails under tools/test.sh
+// (HV_FIREBIRD_REQUIRED=1) and CI (CI=true).
 class TDatabaseTest : public ::testing::Test {
 protected:
   void SetUp() override;

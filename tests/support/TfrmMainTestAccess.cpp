@@ -25,7 +25,13 @@ QProgressBar* TfrmMainTestAccess::Bar(int n) const {
 
 QLabel* TfrmMainTestAccess::StageLabelOf(int n) const { return Find<QLabel>(QStringLiteral("ls%1").arg(n).toLatin1()); }
 
+// Reading the pane as the person does a moment later: the waiting batch is shown first.
 QStringList TfrmMainTestAccess::PaneLines() const {
+  const_cast<TfrmMainTestAccess*>(this)->FlushLogPane();
+  return ShownPaneLines();
+}
+
+QStringList TfrmMainTestAccess::ShownPaneLines() const {
   QStringList lines;
   if (LogPane()->document()->isEmpty()) return lines;
   for (QTextBlock b = LogPane()->document()->begin(); b.isValid(); b = b.next()) lines << b.text();
@@ -35,6 +41,7 @@ QStringList TfrmMainTestAccess::PaneLines() const {
 QString TfrmMainTestAccess::ProgressDetail() const { return Find<QLabel>("lProgressDetail")->text(); }
 
 QColor TfrmMainTestAccess::PaneLineColor(int line) const {
+  const_cast<TfrmMainTestAccess*>(this)->FlushLogPane();
   QTextBlock block = LogPane()->document()->findBlockByNumber(line);
   auto it = block.begin();
   return it.atEnd() ? QColor() : it.fragment().charFormat().foreground().color();

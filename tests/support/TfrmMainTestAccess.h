@@ -32,9 +32,11 @@ public:
   QProgressBar* Bar(int n) const;
   QLabel* StageLabelOf(int n) const;
   QTextEdit* LogPane() const { return Find<QTextEdit>("eLogText"); }
-  // Text and colour of the pane's lines.
+  // Text and colour of the pane's lines, every line written so far (the waiting batch shown first).
   QStringList PaneLines() const;
   QColor PaneLineColor(int line) const;
+  // The lines the pane shows at this moment, without showing the waiting batch.
+  QStringList ShownPaneLines() const;
 
   bool DetailsHidden() const { return FDetailsHidden; }
   int CurrentStage() const { return FCurrentStage; }
