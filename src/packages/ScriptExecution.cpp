@@ -66,10 +66,11 @@ void Disconnect(TFbDatabase& ibDB, const TDBParameters& dbParameters, bool quiet
 }
 
 void Execute(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, const QString& scriptPath,
-             const QByteArray& script) {
+             const QByteArray& script, TFbScriptError* failed) {
   TFbTransaction transaction(ibDB, {QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("concurrency")});
   TFbScriptRunner runner(ibDB, transaction);
-  runner.OnExecuteError = [&host](const TFbScriptError& e) {
+  runner.OnExecuteError = [&host, failed](const TFbScriptError& e) {
+    if (failed) *failed = e;
     host.WriteLog(Format(Msg::ScriptStatementErrorFmt, {e.StatementNo, e.Line, e.Statement}), TLogColor::clRed);
   };
   runner.OnDDLCommitted = [&host](const TFbScriptStatement& statement) {
@@ -113,7 +114,7 @@ QString ScriptDatabaseName(const TDBParameters& dbParameters, const QString& ali
 }
 
 bool RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, bool skipMissing,
-               const QString& scriptPath) {
+               const QString& scriptPath, TFbScriptError* failed) {
   host.ShowProgressAndLog(Format(Msg::LoadingScriptFmt, {scriptPath}));
   if (skipMissing && !QFileInfo::exists(scriptPath)) {
     host.WriteLog(Format(Msg::ScriptMissingSkippedFmt, {scriptPath}), TLogColor::clMaroon);
@@ -123,7 +124,7 @@ bool RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbP
   const QByteArray script = LoadScript(scriptPath);
   dbParameters.AssignTo(&ibDB);
   try {
-    Execute(host, ibDB, dbParameters, scriptPath, script);
+    Execute(host, ibDB, dbParameters, scriptPath, script, failed);
   } catch (...) {
     Disconnect(ibDB, dbParameters, true);
     throw;

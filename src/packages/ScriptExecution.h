@@ -3,6 +3,7 @@
 
 class TDBParameters;
 class TFbDatabase;
+struct TFbScriptError;
 class TOperationHost;
 
 // Runs one SQL script of a database update against the medical database (ibDB, pointed at it
@@ -12,8 +13,9 @@ class TOperationHost;
 // The process's current directory is the script's folder while the script runs and is always
 // restored; the connection is closed afterwards and its parameters applied again. A missing
 // script is skipped with a maroon line when SkipMissing is set; false then, true when it ran.
+// Failed, when given, receives the failing statement's number, line and text.
 bool RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, bool skipMissing,
-               const QString& scriptPath);
+               const QString& scriptPath, TFbScriptError* failed = nullptr);
 
 // The database a script's CONNECT 'alias' reaches: the medical database's server and folder,
 // then the alias in lower case; a name with a colon (server:path) is a connection string of

@@ -7,6 +7,7 @@
 #include "config/UpdaterSettings.h"
 #include "database/TInstallServices.h"
 #include "database/fb/TFbDatabase.h"
+#include "database/fb/TFbScriptRunner.h"
 #include "libs/Finally.h"
 #include "libs/Utilities.h"
 #include "packages/PackageFiles.h"
@@ -94,7 +95,13 @@ bool TPackageInstaller::Install(const QString& tempFolder, bool unattended, cons
       FHost.WriteLog(Format(Msg::InstallingPackageFmt, {package->Number}), TLogColor::clBlue);
       for (const QString& name : package->DBUpdates) {
         FHost.ShowProgressAndLog(Format(Msg::InstallingMetadataFmt, {name, package->Number}));
-        InstallMetaData(updateFolder, name);
+        try {
+          InstallMetaData(updateFolder, name);
+        } catch (const EAbort&) {
+          throw;
+        } catch (const Exception& e) {
+          throw Exception(Format(Msg::PackageFailedFmt, {package->Number, e.Message()}));
+        }
         FHost.HideProgress();
       }
       if (package->HasUpdates()) {
@@ -161,13 +168,35 @@ void TPackageInstaller::InstallMetaData(const QString& updateFolder, const QStri
       if (!(FSettings.Metadata < block)) break;
       FHost.WriteLog(Format(Msg::PreparsedCommandFmt, {command}));
       switch (CommandKind(command)) {
-        case TDBUCommandKind::Sql:
-          if (!RunScript(folder + command)) FWarnings << Format(Msg::WarningScriptSkippedFmt, {command, package});
+        case TDBUCommandKind::Sql: {
+          TFbScriptError failed;
+          bool ran = false;
+          try {
+            ran = ::RunScript(FHost, ibDB, FSettings.DBParameters, FSettings.SkipNonExistingScriptCommands,
+                              folder + command, &failed);
+          } catch (const EAbort&) {
+            throw;
+          } catch (const std::exception& e) {
+            // The error names where it happened, for standard error and the box as for the log.
+            throw Exception(failed.StatementNo > 0
+                                ? Format(Msg::ScriptCommandFailedFmt,
+                                         {package, command, failed.StatementNo, failed.Line, ExceptionMessage(e)})
+                                : Format(Msg::CommandFailedFmt, {package, command, ExceptionMessage(e)}));
+          }
+          if (!ran) FWarnings << Format(Msg::WarningScriptSkippedFmt, {command, package});
           break;
+        }
         case TDBUCommandKind::Program: {
           QString programFile, parameters;
           SplitProgramCommand(command, programFile, parameters);
-          const int exitCode = RunProgram(programFile, folder, parameters, updateFolder);
+          int exitCode = 0;
+          try {
+            exitCode = RunProgram(programFile, folder, parameters, updateFolder);
+          } catch (const EAbort&) {
+            throw;
+          } catch (const std::exception& e) {
+            throw Exception(Format(Msg::CommandFailedFmt, {package, programFile, ExceptionMessage(e)}));
+          }
           if (exitCode != 0) FWarnings << Format(Msg::WarningProgramExitFmt, {programFile, package, exitCode});
           break;
         }

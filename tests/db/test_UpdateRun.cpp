@@ -330,6 +330,9 @@ TEST_F(UpdateRunTest, ScriptErrorInTheSecondPackageKeepsTheFirstAndTheNextRunRes
   const QString error = Run(true);
   ASSERT_FALSE(error.isEmpty());
   EXPECT_TRUE(error.contains("NO_SUCH_TABLE")) << error.toStdString();
+  // Where it happened, for the box and standard error as for the log.
+  EXPECT_TRUE(error.startsWith("Package 122: database update DB0000122, script broken.sql, statement 1 (line 1): "))
+      << error.toStdString();
 
   EXPECT_EQ(Db().RecordedPackageNumber(), 121);
   EXPECT_EQ(MetadataVersion(), "7.10");
