@@ -135,9 +135,13 @@ program_shutdown() {
   log=$(ls -t "$logs"/*.log | head -n 1)
   awk '
     function secs(t) { split(t, p, ":"); return p[1] * 3600 + p[2] * 60 + p[3] }
+    { sub(/\r$/, "") }
     / Shutting down .* database$/ && down == "" { down = secs($1) }
-    / database - active$/ { up = secs($1) }
-    END { d = up - down; if (d < 0) d += 86400; print d }' "$log"
+    / - active$/ { up = secs($1) }
+    END {
+      if (down == "" || up == "") { print "run log lacks its shutdown or online line" > "/dev/stderr"; exit 1 }
+      d = up - down; if (d < 0) d += 86400; print d
+    }' "$log"
 }
 
 tools_down=0
