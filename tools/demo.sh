@@ -8,6 +8,7 @@
 #   tools/demo.sh hvupdate ARGS...     the command line instead, e.g. hvupdate plan
 #   tools/demo.sh run COMMAND...       any command in the demo's environment (benchmarks):
 #                                      HV_DEMO_URL, HV_DEMO_DB, HV_DEMO_DIR, HV_DEMO_BUILD are set
+# HV_DEMO_DBDIR puts the database in another folder the server may write (default its data folder).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -29,7 +30,7 @@ export HV_COMMON_APPDATA="$demo/appdata"
 export HV_REGISTRY_FILE="$demo/registry.ini"
 
 # The medical database, in a folder the Firebird server may write.
-dbdir=/var/lib/firebird/3.0/data
+dbdir=${HV_DEMO_DBDIR:-/var/lib/firebird/3.0/data}
 db="$dbdir/halvera-demo.fdb"
 as_root rm -f "$db"
 echo "CREATE DATABASE '127.0.0.1:$db' USER '$ISC_USER' PASSWORD '$ISC_PASSWORD' PAGE_SIZE 8192;" \
