@@ -66,7 +66,7 @@ void Disconnect(TFbDatabase& ibDB, const TDBParameters& dbParameters, bool quiet
 }
 
 void Execute(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, const QString& scriptPath,
-             const QByteArray& script, TFbScriptError* failed) {
+             const QString& shownName, const QByteArray& script, TFbScriptError* failed) {
   TFbTransaction transaction(ibDB, {QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("concurrency")});
   TFbScriptRunner runner(ibDB, transaction);
   runner.OnExecuteError = [&host, failed](const TFbScriptError& e) {
@@ -93,7 +93,7 @@ void Execute(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbPar
     } catch (const std::exception&) {
       // The statement's error is the one to show; the server drops the transaction anyway.
     }
-    host.WriteLog(Format(Msg::ScriptErrorFmt, {scriptPath, ExceptionMessage(e)}));
+    host.WriteLog(Format(Msg::ScriptErrorFmt, {shownName, ExceptionMessage(e)}));
     const QStringList lines = SourceLines(script);
     if (!lines.isEmpty()) {
       host.WriteLog(Msg::ScriptSourceBegin);
@@ -114,17 +114,18 @@ QString ScriptDatabaseName(const TDBParameters& dbParameters, const QString& ali
 }
 
 bool RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, bool skipMissing,
-               const QString& scriptPath, TFbScriptError* failed) {
-  host.ShowProgressAndLog(Format(Msg::LoadingScriptFmt, {scriptPath}));
+               const QString& scriptPath, TFbScriptError* failed, const QString& shownAs) {
+  const QString shownName = shownAs.isEmpty() ? scriptPath : shownAs;
+  host.ShowProgressAndLog(Format(Msg::LoadingScriptFmt, {shownName}));
   if (skipMissing && !QFileInfo::exists(scriptPath)) {
-    host.WriteLog(Format(Msg::ScriptMissingSkippedFmt, {scriptPath}), TLogColor::clMaroon);
+    host.WriteLog(Format(Msg::ScriptMissingSkippedFmt, {shownName}), TLogColor::clMaroon);
     return false;
   }
-  host.WriteLog(Format(Msg::ExecuteScriptFmt, {scriptPath}), TLogColor::clBlue);
+  host.WriteLog(Format(Msg::ExecuteScriptFmt, {shownName}), TLogColor::clBlue);
   const QByteArray script = LoadScript(scriptPath);
   dbParameters.AssignTo(&ibDB);
   try {
-    Execute(host, ibDB, dbParameters, scriptPath, script, failed);
+    Execute(host, ibDB, dbParameters, scriptPath, shownName, script, failed);
   } catch (...) {
     Disconnect(ibDB, dbParameters, true);
     throw;

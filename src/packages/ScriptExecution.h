@@ -13,9 +13,10 @@ class TOperationHost;
 // The process's current directory is the script's folder while the script runs and is always
 // restored; the connection is closed afterwards and its parameters applied again. A missing
 // script is skipped with a maroon line when SkipMissing is set; false then, true when it ran.
-// Failed, when given, receives the failing statement's number, line and text.
+// Failed, when given, receives the failing statement's number, line and text; ShownAs, when
+// given, names the script in the log (its path inside its package, not a temporary folder).
 bool RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, bool skipMissing,
-               const QString& scriptPath, TFbScriptError* failed = nullptr);
+               const QString& scriptPath, TFbScriptError* failed = nullptr, const QString& shownAs = QString());
 
 // The database a script's CONNECT 'alias' reaches: the medical database's server and folder,
 // then the alias in lower case; a name with a colon (server:path) is a connection string of

@@ -173,7 +173,7 @@ void TPackageInstaller::InstallMetaData(const QString& updateFolder, const QStri
           bool ran = false;
           try {
             ran = ::RunScript(FHost, ibDB, FSettings.DBParameters, FSettings.SkipNonExistingScriptCommands,
-                              folder + command, &failed);
+                              folder + command, &failed, QDir(updateFolder).relativeFilePath(folder + command));
           } catch (const EAbort&) {
             throw;
           } catch (const std::exception& e) {

@@ -333,6 +333,8 @@ TEST_F(UpdateRunTest, ScriptErrorInTheSecondPackageKeepsTheFirstAndTheNextRunRes
   // Where it happened, for the box and standard error as for the log.
   EXPECT_TRUE(error.startsWith("Package 122: database update DB0000122, script broken.sql, statement 1 (line 1): "))
       << error.toStdString();
+  // The log names the script by its path inside the package, not by a removed temporary folder.
+  EXPECT_TRUE(Logged().contains("Execute script updDB/DB0000122/broken.sql")) << Logged().join('\n').toStdString();
 
   EXPECT_EQ(Db().RecordedPackageNumber(), 121);
   EXPECT_EQ(MetadataVersion(), "7.10");
