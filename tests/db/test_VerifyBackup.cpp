@@ -208,6 +208,16 @@ TEST_F(VerifyBackupTest, ADamagedBackupFileIsCaught) {
   EXPECT_EQ(Db().RecordedPackageNumber(), 120);
 }
 
+// The product's settings default to a dialect 1 connection: the table names are still quoted
+// and counted.
+TEST_F(VerifyBackupTest, ADialect1ConnectionVerifiesToo) {
+  FDatabase.SetSQLDialect(1);
+  EXPECT_EQ(Install(), "");
+  EXPECT_GE(LineWith("Backup verified: metadata version 7.9, package 120, "), 0)
+      << FHost.Texts().join("\n").toStdString();
+  EXPECT_EQ(ScratchFiles(), QStringList());
+}
+
 TEST_F(VerifyBackupTest, SwitchedOffNothingIsVerified) {
   FSettings.VerifyBackup = false;
   EXPECT_EQ(Install(), "");
