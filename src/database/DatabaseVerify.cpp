@@ -185,8 +185,11 @@ void TDatabaseServices::VerifyBackup(const QString& backupFile) {
         } catch (const std::exception&) {
           // The error that counts is the one of the drop, said below.
         }
-        // A restore that failed early may have left no file at all.
-        if (restored || (IsLocalServer(server) && QFileInfo::exists(scratch)))
+        // A restore that failed half-way may leave a file the server cannot open: removed
+        // here when this computer is the server and may; one that failed early left none.
+        const bool local = IsLocalServer(server);
+        if (local && QFileInfo::exists(scratch)) QFile::remove(scratch);
+        if ((restored && !local) || (local && QFileInfo::exists(scratch)))
           FHost.WriteLog(Format(Msg::ScratchNotRemovedFmt, {scratch, ExceptionMessage(e)}), TLogColor::clRed);
       }
     });

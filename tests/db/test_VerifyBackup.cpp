@@ -167,6 +167,7 @@ void VerifyBackupTest::ExpectStopped(const std::function<void()>& afterBackup, c
   EXPECT_EQ(Count("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE"), 0);
   EXPECT_TRUE(QFileInfo::exists(WithExt(".fbk")));
   EXPECT_EQ(ScratchFiles(), QStringList());
+  EXPECT_EQ(FHost.Texts().filter("could not be removed"), QStringList());
 }
 
 TEST_F(VerifyBackupTest, RowsWrittenAfterTheBackupAreCaught) {
