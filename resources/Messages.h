@@ -828,4 +828,34 @@ inline constexpr const char* CannotDeleteRefusedFmt = "The refused package %s co
 inline constexpr const char* TrustedKeysNone = "none (packages are not signature-checked)";
 inline constexpr const char* TrustedKeysLabel = "Trusted package keys:";
 
+// --- backup verification before an update
+inline constexpr const char* VerifyingBackup = "Verifying backup";
+// (backup file, scratch database)
+inline constexpr const char* VerifyingBackupFmt = "Verifying backup %s: test restore into %s";
+// (metadata version, package number, tables, rows, seconds)
+inline constexpr const char* BackupVerifiedFmt =
+    "Backup verified: metadata version %s, package %d, %d tables with %s rows match the database (%d sec.)";
+inline constexpr const char* BackupNotVerified =
+    "The backup is not verified before the update (configuration/other/verifybackup is FALSE)";
+// (backup file, error)
+inline constexpr const char* VerifyRestoreFailedFmt =
+    "The backup %s failed its verification: it could not be restored (%s). Nothing was changed; the backup is kept for "
+    "inspection.";
+inline constexpr const char* VerifyReadFailedFmt =
+    "The backup %s could not be verified: reading the database or its restored copy failed (%s). Nothing was changed; "
+    "the backup is kept for inspection.";
+// (backup file, database, differences)
+inline constexpr const char* VerifyMismatchFmt =
+    "The backup %s does not match the database %s: %s. Nothing was changed; the backup is kept for inspection.";
+// (database's, copy's)
+inline constexpr const char* VerifyMetadataDiffersFmt = "metadata version %s in the database, %s in the backup";
+inline constexpr const char* VerifyPackageDiffersFmt = "package number %d in the database, %d in the backup";
+// (table, database's rows, copy's rows)
+inline constexpr const char* VerifyRowsDifferFmt = "table %s has %s rows in the database, %s in the backup";
+inline constexpr const char* VerifyTableMissingFmt = "table %s is missing from the backup";
+inline constexpr const char* VerifyTableExtraFmt = "table %s is in the backup but not in the database";
+// (scratch database, error)
+inline constexpr const char* ScratchNotRemovedFmt = "The scratch database %s could not be removed: %s";
+inline constexpr const char* PropertiesVerifyBackup = "Verify the backup before the update";
+
 }  // namespace Msg

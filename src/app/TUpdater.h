@@ -239,6 +239,7 @@ protected:
   QString FFirebirdFolder;
   bool FUseGbak = false;
   bool FCheckEmptyFiles = false;
+  bool FVerifyBackup = true;
   QList<TTrustedKey> FTrustedKeys;  // the keys packages must be signed with; none: not checked
   bool FSkipNonExistingScriptCommands = false;
   QStringList FInstallWarnings;

@@ -27,11 +27,17 @@
 // --- settings file
 
 void TUpdater::LoadSettings() {
-  TLoadedSettings settings{FDBParameters,    FServerURL,
-                           FCheckURL,        FDownloadURL,
-                           FFirebirdFolder,  FCommonFolder,
-                           FUseGbak,         FSkipNonExistingScriptCommands,
-                           FCheckEmptyFiles, THttpClient::ProxySetting(),
+  TLoadedSettings settings{FDBParameters,
+                           FServerURL,
+                           FCheckURL,
+                           FDownloadURL,
+                           FFirebirdFolder,
+                           FCommonFolder,
+                           FUseGbak,
+                           FSkipNonExistingScriptCommands,
+                           FCheckEmptyFiles,
+                           FVerifyBackup,
+                           THttpClient::ProxySetting(),
                            FTrustedKeys};
   Finally([&] { ::LoadSettings(srvConfig, settings, ibDB, *this); }, [&] { TakeSettings(settings); });
 }
@@ -46,6 +52,7 @@ void TUpdater::TakeSettings(const TLoadedSettings& settings) {
   FUseGbak = settings.UseGbak;
   FSkipNonExistingScriptCommands = settings.SkipNonExistingScriptCommands;
   FCheckEmptyFiles = settings.CheckEmptyFiles;
+  FVerifyBackup = settings.VerifyBackup;
   FTrustedKeys = settings.TrustedKeys;
   THttpClient::SetProxySetting(settings.Proxy);
 }
@@ -161,7 +168,8 @@ TPackageInstaller TUpdater::Installer() {
                             FDBParameters,
                             FSkipNonExistingScriptCommands,
                             {FMetadataMajor, FMetadataMinor},
-                            FMetadataUpdateRequired});
+                            FMetadataUpdateRequired,
+                            FVerifyBackup});
 }
 
 bool TUpdater::Install(const QString& tempFolder, bool unattended, TInstallServices& services) {

@@ -20,6 +20,7 @@ struct TLoadedSettings {
   bool UseGbak = false;
   bool SkipNonExistingScriptCommands = false;
   bool CheckEmptyFiles = false;
+  bool VerifyBackup = true;        // the backup before an update is test-restored and compared
   TProxySetting Proxy;             // the way to the update server
   QList<TTrustedKey> TrustedKeys;  // the keys packages must be signed with; none: not checked
 };

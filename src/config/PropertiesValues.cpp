@@ -58,12 +58,12 @@ TPropertiesValues ReadPropertiesValues(const QString& fileName) {
         Msg::PropertiesUnreadableFmt,
         {path, srvConfig.ReadValue(QString::fromLatin1(section), QString::fromLatin1(key)).toString(), shown});
   };
-  auto readBool = [&](const char* section, const char* key, bool& target) {
+  auto readBool = [&](const char* section, const char* key, bool& target, bool fallback = false) {
     try {
-      target = srvConfig.ReadBool(section, key, false);
+      target = srvConfig.ReadBool(section, key, fallback);
     } catch (const std::exception&) {
-      target = false;
-      unreadable(section, key, TXMLConfig::BoolText(false));
+      target = fallback;
+      unreadable(section, key, TXMLConfig::BoolText(fallback));
     }
   };
   v.URL = srvConfig.ReadString(Internet, "server", QString::fromLatin1(Msg::DefaultUpdateServer));
@@ -73,6 +73,7 @@ TPropertiesValues ReadPropertiesValues(const QString& fileName) {
   v.FBPath = srvConfig.ReadString(Firebird, "firebird", QString());
   readBool(Firebird, "usegbak", v.UseGbak);
   readBool(Other, "checkemptyfiles", v.CheckEmpty);
+  readBool(Other, "verifybackup", v.VerifyBackup, true);
   v.HVDBFolder = srvConfig.ReadString(HV, "commonfolder", QString());
   const QString path = WithSeparator(srvConfig.ReadString(Medical, "path", QString()));
   v.DBPath = Format("%s:%s", {srvConfig.ReadString(Medical, "server", QString()), path});
@@ -134,6 +135,7 @@ void SavePropertiesValues(const QString& fileName, const TPropertiesValues& v) {
     srvConfig.ReplaceString(Medical, "dialect", QString::number(v.Dialect));
     srvConfig.ReplaceString(Medical, "library", v.LibraryName);
     srvConfig.ReplaceString(Other, "checkemptyfiles", TXMLConfig::BoolText(v.CheckEmpty));
+    srvConfig.ReplaceString(Other, "verifybackup", TXMLConfig::BoolText(v.VerifyBackup));
     // Without a proxy the file is as files without one always were.
     if (proxy.isEmpty())
       srvConfig.RemoveKey(Internet, "proxy");

@@ -14,6 +14,7 @@ struct TPropertiesValues {
   QString FBPath;
   bool UseGbak = false;
   bool CheckEmpty = false;
+  bool VerifyBackup = true;  // the backup before an update is test-restored and compared
   QString HVDBFolder;
   QString DBPath;  // server, a colon, the database folder with its separator
   QString User;

@@ -32,6 +32,7 @@ constexpr TKey kKeys[] = {
     {SettingsKeys::Firebird, "usegbak", TKind::Boolean, "FALSE"},
     {SettingsKeys::Other, "skipnonexistingscriptcommands", TKind::Boolean, "TRUE"},
     {SettingsKeys::Other, "checkemptyfiles", TKind::Boolean, "FALSE"},
+    {SettingsKeys::Other, "verifybackup", TKind::Boolean, "TRUE"},
     {SettingsKeys::HV, "commonfolder", TKind::Text, ""},
     {SettingsKeys::Medical, "server", TKind::Text, ""},
     {SettingsKeys::Medical, "path", TKind::Text, ""},

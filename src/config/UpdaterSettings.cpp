@@ -37,6 +37,7 @@ void CreateDefaultSettings(TXMLConfig& config) {
     config.WriteBool(Firebird, "usegbak", false);
     config.WriteBool(Other, "skipnonexistingscriptcommands", false);
     config.WriteBool(Other, "checkemptyfiles", false);
+    config.WriteBool(Other, "verifybackup", true);
     config.WriteString(HV, "commonfolder", ini.GetCommonFolder());
     config.WriteString(Medical, "server", ini.MedicalServer);
     config.WriteString(Medical, "path", ini.GetMedicalPath());

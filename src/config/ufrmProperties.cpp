@@ -74,6 +74,7 @@ void TfrmProperties::SetUpTexts() {
   u.eProxy->setToolTip(Msg::PropertiesProxyHint);
   u.lProxyPassword->setText(Msg::PropertiesProxyPassword);
   u.cbEmpty->setText(Msg::PropertiesCheckEmpty);
+  u.cbVerifyBackup->setText(Msg::PropertiesVerifyBackup);
   u.cbUseGbak->setText(Msg::PropertiesUseGbak);
   u.lFBPath->setText(Msg::PropertiesFBPath);
   u.lHVDBFolder->setText(Msg::PropertiesCommonFolder);
@@ -144,6 +145,7 @@ void TfrmProperties::FormCreate() {
   u.eFBPath->setText(v.FBPath);
   u.cbUseGbak->setChecked(v.UseGbak);
   u.cbEmpty->setChecked(v.CheckEmpty);
+  u.cbVerifyBackup->setChecked(v.VerifyBackup);
   u.eHVDBFolder->setText(v.HVDBFolder);
   u.eDBPath->setText(v.DBPath);
   u.eUser->setText(v.User);
@@ -172,6 +174,7 @@ TPropertiesValues TfrmProperties::Values() const {
   v.FBPath = u.eFBPath->text();
   v.UseGbak = u.cbUseGbak->isChecked();
   v.CheckEmpty = u.cbEmpty->isChecked();
+  v.VerifyBackup = u.cbVerifyBackup->isChecked();
   v.HVDBFolder = u.eHVDBFolder->text();
   v.DBPath = u.eDBPath->text();
   v.User = u.eUser->text();

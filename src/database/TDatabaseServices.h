@@ -33,6 +33,9 @@ public:
   // (the failed file kept under another name); it is refused while another attachment exists
   // or when the backup before saved no copy of the database.
   void RestoreDatabase(bool unattended) override;
+  // The test restore of a fresh backup, compared with the live database (shut down, so its
+  // counts hold still); raises with what differed. Never touches the live file or the backup.
+  void VerifyBackup(const QString& backupFile) override;
   // The forced shutdown; never raises.
   void ShutdownDatabase() override;
   // Raises only when the services manager cannot be reached.

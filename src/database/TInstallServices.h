@@ -13,5 +13,9 @@ public:
   virtual void BackupDatabase(bool unattended, bool keepDatedCopy, const QString& fileName) = 0;
   // Unattended: the restore from the file the unattended backup wrote.
   virtual void RestoreDatabase(bool unattended) = 0;
+  // Restores BackupFile (empty: the unattended backup's file) into a scratch database beside the
+  // live one and raises unless the copy holds the live database's metadata version, package
+  // number and row counts; the scratch database is removed in every case.
+  virtual void VerifyBackup(const QString& backupFile) = 0;
   virtual void BringDatabaseOnline() = 0;
 };

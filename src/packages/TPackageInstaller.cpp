@@ -83,7 +83,14 @@ bool TPackageInstaller::Install(const QString& tempFolder, bool unattended, cons
         FHost.WriteLog(Format(Msg::BackupSkippedFmt, {ibDB.DBName()}), TLogColor::clRed);
         backup = false;
       }
-      if (backup) services.BackupDatabase(true, true, QString());
+      if (backup) {
+        services.BackupDatabase(true, true, QString());
+        // Nothing is changed before the backup is known to restore into this very database.
+        if (FSettings.VerifyBackup)
+          services.VerifyBackup(QString());
+        else
+          FHost.WriteLog(Msg::BackupNotVerified);
+      }
     }
     if (forceDisconnect && !databaseShutDown) {
       services.ShutdownDatabase();

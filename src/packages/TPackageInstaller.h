@@ -19,6 +19,7 @@ struct TInstallSettings {
   bool SkipNonExistingScriptCommands = false;
   TMetadataVersion Metadata;            // the database's, updated as commands run
   bool MetadataUpdateRequired = false;  // the run raises the metadata version (and brings database updates)
+  bool VerifyBackup = true;             // the backup before the packages is test-restored and compared
 };
 
 // Installation of a run's packages (stage 4): the pre-check of their database updates, the

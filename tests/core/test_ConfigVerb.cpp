@@ -41,6 +41,7 @@ TEST_F(ConfigVerbTest, ShowsTheSettingsInEffectWithThePasswordHidden) {
       "firebird/usegbak = FALSE",
       "other/skipnonexistingscriptcommands = TRUE",
       "other/checkemptyfiles = FALSE",
+      "other/verifybackup = TRUE",
       "hv/commonfolder = /srv/hv/",
       "hv/medical/server = 127.0.0.1",
       "hv/medical/path = /srv/db",

@@ -43,6 +43,7 @@ TPropertiesValues SampleValues() {
   v.FBPath = "/opt/firebird/";
   v.UseGbak = true;
   v.CheckEmpty = true;
+  v.VerifyBackup = false;
   v.HVDBFolder = "/srv/hv/";
   v.DBPath = "db.example:/srv/db/";
   v.User = "SYSDBA";
@@ -138,6 +139,7 @@ TEST_F(PropertiesValuesTest, SavedFileHoldsExactlyTheDialogsKeysInOrder) {
       "configuration/hv/medical/dialect=3",
       "configuration/hv/medical/library=libfbclient.so.2",
       "configuration/other/checkemptyfiles=TRUE",
+      "configuration/other/verifybackup=FALSE",
   };
   EXPECT_EQ(KeysOf(file).join("\n").toStdString(), expected.join("\n").toStdString());
   // The password is not on disk in plain text, and only the owner may read the file.
@@ -152,6 +154,7 @@ TEST_F(PropertiesValuesTest, ARoundTripKeepsEveryValueAndTheFileBytes) {
   EXPECT_EQ(read.Password, "s3cr&t<Ö>");
   EXPECT_EQ(read.DBPath, "db.example:/srv/db/");
   EXPECT_EQ(read.Dialect, 3);
+  EXPECT_FALSE(read.VerifyBackup);
   SavePropertiesValues(FileName(), read);
   EXPECT_EQ(ReadFile(FileName()), first);
 }
@@ -163,7 +166,8 @@ TEST_F(PropertiesValuesTest, SavingKeepsEveryKeyTheDialogDoesNotShowInItsPlace) 
   s.CommonFolder = "/srv/hv/";
   s.Password = ScramblePasswordText("masterkey");
   s.SkipNonExistingScriptCommands = "FALSE";
-  s.DbPath = "/srv/db/";  // shown and saved with its separator
+  s.VerifyBackup = "FALSE";  // not the default: a save must not lose it
+  s.DbPath = "/srv/db/";     // shown and saved with its separator
   QByteArray document = SettingsDocument(s);
   document.replace("  </internet>", "    <mirror>https://mirror.example/</mirror>\r\n  </internet>");
   WriteFile(FileName(), document);

@@ -106,6 +106,7 @@ TEST_F(SettingsFileTest, FirstStartCreatesTheFileFromTheLegacyIni) {
       "  <other>\r\n"
       "    <skipnonexistingscriptcommands>FALSE</skipnonexistingscriptcommands>\r\n"
       "    <checkemptyfiles>FALSE</checkemptyfiles>\r\n"
+      "    <verifybackup>TRUE</verifybackup>\r\n"
       "  </other>\r\n"
       "  <hv>\r\n"
       "    <commonfolder>" +

@@ -52,7 +52,8 @@ TEST_F(HvUpdateUpdateTest, InstallsWithTheGivenLoginAndExits0) {
   EXPECT_EQ(Db().RecordedPackageNumber(), 122);
   EXPECT_EQ(ReadFile(FEnv.File("common/updates/UPD00122/help.txt")), "help");
   const QString out = run.Out.join('\n');
-  for (const char* line : {" Logging to Halvera web site", " Installing package 121", " Installing package 122"})
+  for (const char* line : {" Logging to Halvera web site", " Backup verified: metadata version 7.9, package 120, ",
+                           " Installing package 121", " Installing package 122"})
     EXPECT_TRUE(out.contains(line)) << line << "\n" << out.toStdString();
   EXPECT_TRUE(run.Err.contains("All updates installed successfully")) << run.Err.toStdString();
   const auto reports = FServer.RequestsTo("/updateclientversion.aspx");
@@ -69,6 +70,21 @@ TEST_F(HvUpdateUpdateTest, InstallsWithTheGivenLoginAndExits0) {
     EXPECT_EQ(run.Out.filter(done).size(), 1) << n << "\n" << out.toStdString();
   }
   EXPECT_EQ(LastRunLogFile(FEnv.UpdaterDataFolder()), logLines.mid(0, LastRunLogFile(FEnv.UpdaterDataFolder()).size()));
+}
+
+// Switched off with config, the backup is made but not verified, and the log says so once.
+TEST_F(HvUpdateUpdateTest, VerifyBackupSwitchedOffMakesTheBackupWithoutVerifying) {
+  const THvUpdateRun config = RunHvUpdate({"config", "set", "other/verifybackup", "FALSE"});
+  ASSERT_EQ(config.ExitCode, 0) << config.Err.toStdString();
+  const THvUpdateRun run = RunHvUpdate(QStringList{"update"} + Credentials());
+  EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  const QStringList out = run.Out;
+  EXPECT_FALSE(out.filter("Starting backup ").isEmpty()) << out.join('\n').toStdString();
+  EXPECT_EQ(out.filter("verif", Qt::CaseInsensitive).size(), 1) << out.join('\n').toStdString();
+  EXPECT_EQ(
+      out.filter(" The backup is not verified before the update (configuration/other/verifybackup is FALSE)").size(),
+      1);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 122);
 }
 
 // The proxy of the settings (with its login; its password given on standard input) carries the

@@ -28,6 +28,7 @@ public:
     Calls << QStringLiteral("backup unattended=%1 dated=%2 file=%3").arg(unattended).arg(keepDatedCopy).arg(fileName);
   }
   void RestoreDatabase(bool unattended) override { Calls << QStringLiteral("restore unattended=%1").arg(unattended); }
+  void VerifyBackup(const QString& backupFile) override { Calls << QStringLiteral("verify file=%1").arg(backupFile); }
   void BringDatabaseOnline() override { Calls << "online"; }
 };
 
@@ -54,6 +55,7 @@ private:
 const QString kBackupDated = "backup unattended=1 dated=1 file=";
 const QString kBackupCycle = "backup unattended=1 dated=0 file=";
 const QString kRestore = "restore unattended=1";
+const QString kVerify = "verify file=";
 
 QByteArray SetVersion(const QString& version) {
   return QStringLiteral("UPDATE user_registered SET version_id = '%1';\n").arg(version).toUtf8();
@@ -196,7 +198,7 @@ TEST_F(InstallPackagesTest, UnattendedBackupNeedingUpdateMakesTheDatedBackupAndR
   DBUpdate("DB0000121", "#7.10\nupd.sql\n", {{"upd.sql", SetVersion("7.10")}});
   Package(121, "", "DB0000121");
   EXPECT_EQ(Install(true), "");
-  EXPECT_EQ(FServices.Calls, QStringList({"shutdown", kBackupDated, kBackupCycle, kRestore, "online"}));
+  EXPECT_EQ(FServices.Calls, QStringList({"shutdown", kBackupDated, kVerify, kBackupCycle, kRestore, "online"}));
   EXPECT_TRUE(FHost.Scripted().Records().isEmpty());
   const int i = FHost.Texts().indexOf("1 users connected, ignoring");
   ASSERT_GE(i, 0) << "the updater's own attachment counts";
@@ -209,7 +211,7 @@ TEST_F(InstallPackagesTest, AttendedBackupQuestions) {
     QStringList Calls;
     bool SkippedLine;
   };
-  const std::vector<Case> cases = {{mrNo, {"shutdown", kBackupDated, "online"}, false},
+  const std::vector<Case> cases = {{mrNo, {"shutdown", kBackupDated, kVerify, "online"}, false},
                                    {mrYes, {"shutdown", "online"}, true}};
   for (const Case& c : cases) {
     DBUpdate("DB0000121", "#7.10\nupd.sql\n", {{"upd.sql", SetVersion("7.10")}});
@@ -246,7 +248,7 @@ TEST_F(InstallPackagesTest, ErrorInTheSecondOfThreePackagesLeavesTheFirstRecorde
 
   const QString error = Install(true);
   EXPECT_TRUE(error.contains("NO_SUCH_TABLE")) << error.toStdString();
-  EXPECT_EQ(FServices.Calls, QStringList({"shutdown", kBackupDated, "online"}));
+  EXPECT_EQ(FServices.Calls, QStringList({"shutdown", kBackupDated, kVerify, "online"}));
   EXPECT_EQ(Db().RecordedPackageNumber(), 121);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM user_registered WHERE version_id = '7.10'"), 1);
   EXPECT_EQ(ReadFile(FUpdates + "UPD00121/a.txt"), "a.txt");

@@ -72,6 +72,11 @@ TEST_F(SettingsDialogTest, ShowsTheStoredSettingsWithItsTextsAndHiddenRows) {
   EXPECT_FALSE(Edit(form, "eHVDBFolder")->isVisibleTo(&form));
   form.SetCommonFolderVisible(true);
   EXPECT_TRUE(Edit(form, "eHVDBFolder")->isVisibleTo(&form));
+  // Not in the file: the backup is verified, as the box shows.
+  auto* verify = form.findChild<QCheckBox*>("cbVerifyBackup");
+  EXPECT_EQ(verify->text(), "Verify the backup before the update");
+  EXPECT_TRUE(verify->isChecked());
+  EXPECT_TRUE(verify->isVisibleTo(&form));
   EXPECT_TRUE(Button(form, "btnOk")->isDefault());
   EXPECT_EQ(Button(form, "btnImport")->toolTip(), "Import settings from hvsetup.ini");
   EXPECT_EQ(form.HelpContents->shortcut(), QKeySequence(Qt::Key_F1));
@@ -94,8 +99,10 @@ TEST_F(SettingsDialogTest, OkWritesTheEditedValuesAndCancelWritesNothing) {
   Edit(form, "eURL")->setText("https://changed.example");
   Edit(form, "eDBPath")->setText("db.example:/data/");
   Edit(form, "ePassword")->setText("n3w");
+  form.findChild<QCheckBox*>("cbVerifyBackup")->setChecked(false);
   Button(form, "btnOk")->click();
   EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_TRUE(ReadFile(File()).contains("<verifybackup>FALSE</verifybackup>"));
   const TPropertiesValues saved = ReadPropertiesValues(File());
   EXPECT_EQ(saved.URL, "https://changed.example/");
   EXPECT_EQ(saved.DBPath, "db.example:/data/");

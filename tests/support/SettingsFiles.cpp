@@ -27,6 +27,7 @@ QByteArray SettingsDocument(const TSettingsValues& v) {
   out += "  </firebird>\r\n  <other>\r\n";
   Element(out, 2, "skipnonexistingscriptcommands", v.SkipNonExistingScriptCommands);
   Element(out, 2, "checkemptyfiles", v.CheckEmptyFiles);
+  Element(out, 2, "verifybackup", v.VerifyBackup);
   out += "  </other>\r\n  <hv>\r\n";
   Element(out, 2, "commonfolder", v.CommonFolder);
   out += "    <medical>\r\n";

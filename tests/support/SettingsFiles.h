@@ -13,6 +13,7 @@ struct TSettingsValues {
   QString UseGbak = QStringLiteral("FALSE");
   QString SkipNonExistingScriptCommands = QStringLiteral("FALSE");
   QString CheckEmptyFiles = QStringLiteral("FALSE");
+  QString VerifyBackup;  // left out: verified
   QString CommonFolder;
   QString DbServer = QStringLiteral("127.0.0.1");
   QString DbPath = QStringLiteral("/srv/db");

@@ -67,6 +67,22 @@ void TFbDatabase::Close() {
   FbCheck(library, status);
 }
 
+void TFbDatabase::Drop() {
+  RequireConnected();
+  for (auto* transaction : std::vector<TFbTransaction*>(FTransactions)) {
+    try {
+      if (transaction->Active()) transaction->Rollback();
+    } catch (...) {
+      transaction->Forget();
+    }
+  }
+  auto& library = *FLibrary;
+  ISC_STATUS_ARRAY status = {};
+  library.isc_drop_database(status, &FHandle);
+  FbCheck(library, status);  // a refused drop leaves the attachment for Close
+  FHandle = 0;
+}
+
 void TFbDatabase::RequireConnected() const {
   if (!Connected()) throw Exception(Msg::FbNotConnected);
 }

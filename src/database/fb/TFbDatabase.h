@@ -50,6 +50,9 @@ public:
   // Rolls back the transactions still active on it and detaches; no effect when closed.
   void Close();
   bool Connected() const { return FHandle != 0; }
+  // Deletes the database file on the server and ends the attachment; the database must be
+  // connected, and this the only attachment. Raises EFbError with the server's message.
+  void Drop();
 
   // The client library named by LibraryName, loaded on first use.
   TFbClientLibrary& Library() const;

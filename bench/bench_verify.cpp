@@ -1,0 +1,130 @@
+// The verification of a backup before an update (test restore into a scratch database, then
+// the version, package number and every table's rows counted on both sides) against
+// gbak -c of the same backup through the services manager, in the same run. The backup is
+// made once by gbak -b; each side runs Rounds times, alternating; the best of each is
+// compared. The ratio is what the verification adds to an update's downtime, in units of a
+// plain restore of the same backup.
+#include "SettingsFiles.h"
+#include "TRecordingHost.h"
+#include "TTestDatabase.h"
+#include "TempDir.h"
+#include "TestFiles.h"
+
+#include "config/LoadSettings.h"
+#include "database/BackupFiles.h"
+#include "database/TDatabaseServices.h"
+#include "database/fb/TFbDatabase.h"
+#include "libs/TFileCopies.h"
+#include "libs/TXMLConfig.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QString LoadAverage() {
+  QFile f("/proc/loadavg");
+  return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 2) : QString("?");
+}
+
+// A notes table and a wide table of text that does not compress, until the database file
+// holds about Megabytes.
+void Fill(const TTestDatabase& db, int megabytes) {
+  db.AddPatientNotes(100000);
+  const int rows = megabytes * 1024 * 10 / 23;
+  db.RunIsql(QStringLiteral(
+                 "CREATE TABLE wide_rows (id INTEGER NOT NULL PRIMARY KEY, c1 VARCHAR(200), c2 VARCHAR(200),"
+                 " c3 VARCHAR(200), c4 VARCHAR(200), c5 VARCHAR(200), c6 VARCHAR(200), c7 VARCHAR(200),"
+                 " c8 VARCHAR(200), c9 VARCHAR(200), c10 VARCHAR(200));\nCOMMIT;\nSET TERM ^;\n"
+                 "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE s VARCHAR(190); BEGIN WHILE (i < %1) DO BEGIN"
+                 " s = uuid_to_char(gen_uuid()) || uuid_to_char(gen_uuid()) || uuid_to_char(gen_uuid()) ||"
+                 " uuid_to_char(gen_uuid()) || uuid_to_char(gen_uuid());"
+                 " INSERT INTO wide_rows VALUES (:i, '1' || :s, '2' || :s, '3' || :s, '4' || :s, '5' || :s, '6' || :s,"
+                 " '7' || :s, '8' || :s, '9' || :s, '0' || :s);"
+                 " i = i + 1; END END^\nSET TERM ;^\nCOMMIT;\n")
+                 .arg(rows));
+}
+
+double Seconds(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e9; }
+
+double RunTool(const QString& program, const QStringList& args, const QString& outputFile) {
+  QProcess p;
+  p.setStandardOutputFile(outputFile);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  QElapsedTimer t;
+  t.start();
+  p.start(program, args);
+  p.waitForFinished(-1);
+  const double s = Seconds(t);
+  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    std::fprintf(stderr, "%s failed; see %s\n", qPrintable(program), qPrintable(outputFile));
+    std::exit(2);
+  }
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TTestEnvironment env;
+  QCoreApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+  const int megabytes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
+
+  TTestDatabase db;
+  if (!db.Ready()) {
+    std::fprintf(stderr, "no test database: %s\n", qPrintable(db.Problem()));
+    return 2;
+  }
+  std::printf("load average at start: %s\n", qPrintable(LoadAverage()));
+  QElapsedTimer fill;
+  fill.start();
+  Fill(db, megabytes);
+  const QString path = db.FilePath();
+  std::printf("database: %.1f MB (filled in %.1f s)\n", QFileInfo(path).size() / 1048576.0, Seconds(fill));
+  WriteDatabaseSettings(env, db);
+
+  TRecordingHost host;
+  TFbDatabase database;
+  TXMLConfig config;
+  TLoadedSettings loaded;
+  LoadSettings(config, loaded, database, host);
+  TFileCopies copies(host);
+  TDatabaseServices services(host, host, database, copies);
+
+  const QString backup = DefaultBackupFileName(path), restored = db.Folder() + "/gbak_restored.fdb";
+  const QString gbakOut = db.Folder() + "/gbak-output.txt";
+  const QStringList login{"-user", db.UserName(), "-password", db.Password()};
+  RunTool("gbak", QStringList{"-b", "-se", "127.0.0.1:service_mgr", path, backup} + login, gbakOut);
+  std::printf("backup: %.1f MB\n", QFileInfo(backup).size() / 1048576.0);
+  services.ShutdownDatabase();  // as before an update: the counts hold still
+  double verify = 1e9, tool = 1e9;
+  for (int round = 0; round < rounds; ++round) {
+    QElapsedTimer t;
+    t.start();
+    services.VerifyBackup(QString());
+    verify = std::min(verify, Seconds(t));
+
+    QFile::remove(restored);
+    tool = std::min(
+        tool, RunTool("gbak",
+                      QStringList{"-c", "-page_size", "8192", "-se", "127.0.0.1:service_mgr", backup, restored} + login,
+                      gbakOut));
+    QFile::remove(restored);
+    std::printf("round %d: verification %.2f s / gbak -c %.2f s (load %s)\n", round + 1, verify, tool,
+                qPrintable(LoadAverage()));
+    std::fflush(stdout);
+  }
+  services.BringDatabaseOnline();
+  for (const auto& line : host.Lines)
+    if (line.Text.startsWith("Backup verified")) std::printf("%s\n", qPrintable(line.Text));
+  std::printf("verification %.2f s, gbak -c %.2f s, ratio %.3f (load average at end: %s)\n", verify, tool,
+              verify / tool, qPrintable(LoadAverage()));
+  return 0;
+}

@@ -1,0 +1,197 @@
+// The verification of a fresh backup: restored into a scratch database beside the live one,
+// the copy must hold the live database's version, package number and row counts.
+#include "database/TDatabaseServices.h"
+
+#include "Messages.h"
+#include "database/BackupFiles.h"
+#include "database/ConnectionTexts.h"
+#include "database/DatabaseVersion.h"
+#include "database/fb/TFbDatabase.h"
+#include "database/fb/TFbService.h"
+#include "database/fb/TFbStatement.h"
+#include "database/fb/TFbTransaction.h"
+#include "libs/Finally.h"
+#include "libs/Utilities.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <map>
+
+namespace {
+
+// What the verification compares on each side.
+struct TDatabaseCensus {
+  TMetadataVersion Metadata;
+  int PackageNumber = 0;
+  std::map<QString, std::int64_t> Rows;  // user table name -> rows
+};
+
+QString QuotedName(const QString& name) {
+  QString quoted = name;
+  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// Everything read in one read-only snapshot, so the values belong together.
+TDatabaseCensus TakeCensus(TFbDatabase& database) {
+  constexpr int kDialect3 = 3;  // quoted table names, whatever the database's dialect
+  TDatabaseCensus census;
+  database.Open();
+  TFbTransaction transaction(database, {QStringLiteral("read"), QStringLiteral("concurrency")});
+  transaction.Start();
+  {
+    TFbStatement version(database, transaction);
+    version.Prepare(QStringLiteral("select version_id,a_2 from user_registered"), kDialect3);
+    version.Execute();
+    if (version.Fetch()) {
+      census.Metadata = ParseMetadataVersion(version.Field(0).AsString());
+      census.PackageNumber = version.Field(1).IsNull() ? 0 : version.Field(1).AsInteger();
+    }
+  }
+  QStringList tables;
+  {
+    TFbStatement list(database, transaction);
+    list.Prepare(QStringLiteral("select rdb$relation_name from rdb$relations where rdb$system_flag = 0 and "
+                                "rdb$view_blr is null order by rdb$relation_name"),
+                 kDialect3);
+    list.Execute();
+    while (list.Fetch()) tables << list.Field(0).AsString().trimmed();
+  }
+  for (const QString& table : tables) {
+    TFbStatement count(database, transaction);
+    count.Prepare(QStringLiteral("select count(*) from ") + QuotedName(table), kDialect3);
+    count.Execute();
+    census.Rows[table] = count.Fetch() ? count.Field(0).AsInt64() : 0;
+  }
+  transaction.Commit();
+  database.Close();
+  return census;
+}
+
+QString VersionText(const TMetadataVersion& version) {
+  return QStringLiteral("%1.%2").arg(version.Major).arg(version.Minor);
+}
+
+// What differs between the live database and its copy, one entry per difference; empty when
+// they match.
+QStringList Differences(const TDatabaseCensus& live, const TDatabaseCensus& copy) {
+  QStringList found;
+  if (live.Metadata != copy.Metadata)
+    found << Format(Msg::VerifyMetadataDiffersFmt, {VersionText(live.Metadata), VersionText(copy.Metadata)});
+  if (live.PackageNumber != copy.PackageNumber)
+    found << Format(Msg::VerifyPackageDiffersFmt, {live.PackageNumber, copy.PackageNumber});
+  for (const auto& [table, rows] : live.Rows) {
+    const auto other = copy.Rows.find(table);
+    if (other == copy.Rows.end())
+      found << Format(Msg::VerifyTableMissingFmt, {table});
+    else if (other->second != rows)
+      found << Format(Msg::VerifyRowsDifferFmt, {table, QString::number(rows), QString::number(other->second)});
+  }
+  for (const auto& [table, rows] : copy.Rows)
+    if (live.Rows.find(table) == live.Rows.end()) found << Format(Msg::VerifyTableExtraFmt, {table});
+  return found;
+}
+
+std::int64_t TotalRows(const TDatabaseCensus& census) {
+  std::int64_t total = 0;
+  for (const auto& entry : census.Rows) total += entry.second;
+  return total;
+}
+
+}  // namespace
+
+void TDatabaseServices::VerifyBackup(const QString& backupFile) {
+  QString path;  // the server-side database path
+  TFbService service(FbServiceParamsFor(ibDB, path));
+  const QString server = service.Params().ServerName;
+  const QString backup = backupFile.isEmpty() ? DefaultBackupFileName(path) : backupFile;
+  // A name of its own beside the live file: the server may write there, and it is never the live file.
+  const QString tag = QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 16);
+  const QString scratch = ChangeServerFileExt(path, QStringLiteral(".verify-%1.fdb").arg(tag));
+
+  TFbDatabase live;
+  live.SetDBName(ibDB.DBName());
+  live.SetLibraryName(ibDB.LibraryName());
+  live.ConnectParams() = ibDB.ConnectParams();
+  live.SetSQLDialect(ibDB.SQLDialect());
+  TFbDatabase copy;
+  copy.SetDBName(server.isEmpty() ? scratch : server + QLatin1Char(':') + scratch);
+  copy.SetLibraryName(ibDB.LibraryName());
+  copy.ConnectParams() = ibDB.ConnectParams();
+  copy.SetSQLDialect(ibDB.SQLDialect());
+
+  AsService([&] {
+    FHost.WriteLog(Format(Msg::VerifyingBackupFmt, {backup, scratch}));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool restored = false;
+    auto verify = [&] {
+      TFbRestoreRequest request;
+      request.BackupFile = backup;
+      request.DatabaseName = scratch;
+      request.Options = TFbRestoreOptions::CreateNewDB;  // never over an existing file
+      request.Verbose = FVerboseBackup;
+      try {
+        service.Attach();
+        RunService(service, Msg::VerifyingBackup, [&] {
+          service.Restore(
+              request,
+              [&](const QString& line) {
+                ServiceTextNotify(line, Msg::VerifyingBackup,
+                                  RestoreEstimate(GetFileSizeByName(scratch), GetFileSizeByName(backup)));
+              },
+              [this] { FHost.ProcessMessages(); });
+        });
+      } catch (const std::exception& e) {
+        throw Exception(Format(Msg::VerifyRestoreFailedFmt, {backup, ExceptionMessage(e)}));
+      }
+      restored = true;
+      FHost.ShowProgress(QString::fromLatin1(Msg::VerifyingBackup));
+      TDatabaseCensus liveCensus, copyCensus;
+      try {
+        liveCensus = TakeCensus(live);
+        copyCensus = TakeCensus(copy);
+      } catch (const std::exception& e) {
+        throw Exception(Format(Msg::VerifyReadFailedFmt, {backup, ExceptionMessage(e)}));
+      }
+      const QStringList differences = Differences(liveCensus, copyCensus);
+      if (!differences.isEmpty())
+        throw Exception(Format(Msg::VerifyMismatchFmt, {backup, path, differences.join(QStringLiteral("; "))}));
+      FHost.WriteLog(Format(Msg::BackupVerifiedFmt,
+                            {VersionText(liveCensus.Metadata), liveCensus.PackageNumber, int(liveCensus.Rows.size()),
+                             QString::number(TotalRows(liveCensus)), int(elapsed.elapsed() / 1000)}),
+                     TLogColor::clGreen);
+    };
+    // The scratch database goes in every case; a leftover one endangers nothing, so failing to
+    // drop it is a red line of its own and not a reason to stop.
+    Finally(verify, [&] {
+      FHost.HideProgress();
+      try {
+        live.Close();
+      } catch (const std::exception&) {
+        // Only a read-only snapshot was open on it; the server ends it with the attachment.
+      }
+      try {
+        copy.Close();
+        copy.Open();
+        copy.Drop();
+      } catch (const std::exception& e) {
+        try {
+          copy.Close();
+        } catch (const std::exception&) {
+          // The error that counts is the one of the drop, said below.
+        }
+        // A restore that failed half-way may leave a file the server cannot open: removed
+        // here when this computer is the server and may; one that failed early left none.
+        const bool local = IsLocalServer(server);
+        if (local && QFileInfo::exists(scratch)) QFile::remove(scratch);
+        if ((restored && !local) || (local && QFileInfo::exists(scratch)))
+          FHost.WriteLog(Format(Msg::ScratchNotRemovedFmt, {scratch, ExceptionMessage(e)}), TLogColor::clRed);
+      }
+    });
+  });
+}
