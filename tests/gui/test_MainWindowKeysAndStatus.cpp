@@ -96,6 +96,8 @@ TEST_F(MainWindowKeysTest, AFocusedButtonTakesEnterAndSpaceOnlyEnterElsewherePre
 
 TEST_F(MainWindowKeysTest, OpensWithTheFocusOnStartWhenThereIsSomethingToStart) {
   TfrmMainTestAccess w;
+  w.Find<QTimer>("tStartup")->stop();  // the start runs below, once
+  w.Script();
   w.show();
   w.activateWindow();
   ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &w; }));

@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -154,6 +155,10 @@ TEST_F(RunLogTest, NewLogClearsThePaneAndLeavesTheOldFile) {
 // the file gets every line as it comes and the pane every shown line in order, in its colour.
 TEST_F(RunLogTest, ABurstOfLinesKeepsEveryLineItsOrderAndItsColour) {
   TfrmMainTestAccess w;
+  // Only the lines below: the start (its timer fires while the lines process events, sooner or
+  // later depending on the build's speed) stays out, and no prompt may appear.
+  w.Find<QTimer>("tStartup")->stop();
+  w.Script();
   w.show();
   w.ToggleDetails();  // the pane on screen
   w.U().StartLog();
