@@ -4,6 +4,7 @@
 // made once by gbak -b; each side runs Rounds times, alternating; the best of each is
 // compared. The ratio is what the verification adds to an update's downtime, in units of a
 // plain restore of the same backup.
+#include "BenchDatabase.h"
 #include "SettingsFiles.h"
 #include "TRecordingHost.h"
 #include "TTestDatabase.h"
@@ -26,50 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-QString LoadAverage() {
-  QFile f("/proc/loadavg");
-  return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 2) : QString("?");
-}
-
-// A notes table and a wide table of text that does not compress, until the database file
-// holds about Megabytes.
-void Fill(const TTestDatabase& db, int megabytes) {
-  db.AddPatientNotes(100000);
-  const int rows = megabytes * 1024 * 10 / 23;
-  db.RunIsql(QStringLiteral(
-                 "CREATE TABLE wide_rows (id INTEGER NOT NULL PRIMARY KEY, c1 VARCHAR(200), c2 VARCHAR(200),"
-                 " c3 VARCHAR(200), c4 VARCHAR(200), c5 VARCHAR(200), c6 VARCHAR(200), c7 VARCHAR(200),"
-                 " c8 VARCHAR(200), c9 VARCHAR(200), c10 VARCHAR(200));\nCOMMIT;\nSET TERM ^;\n"
-                 "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE s VARCHAR(190); BEGIN WHILE (i < %1) DO BEGIN"
-                 " s = uuid_to_char(gen_uuid()) || uuid_to_char(gen_uuid()) || uuid_to_char(gen_uuid()) ||"
-                 " uuid_to_char(gen_uuid()) || uuid_to_char(gen_uuid());"
-                 " INSERT INTO wide_rows VALUES (:i, '1' || :s, '2' || :s, '3' || :s, '4' || :s, '5' || :s, '6' || :s,"
-                 " '7' || :s, '8' || :s, '9' || :s, '0' || :s);"
-                 " i = i + 1; END END^\nSET TERM ;^\nCOMMIT;\n")
-                 .arg(rows));
-}
-
-double Seconds(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e9; }
-
-double RunTool(const QString& program, const QStringList& args, const QString& outputFile) {
-  QProcess p;
-  p.setStandardOutputFile(outputFile);
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  QElapsedTimer t;
-  t.start();
-  p.start(program, args);
-  p.waitForFinished(-1);
-  const double s = Seconds(t);
-  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-    std::fprintf(stderr, "%s failed; see %s\n", qPrintable(program), qPrintable(outputFile));
-    std::exit(2);
-  }
-  return s;
-}
-
-}  // namespace
+using namespace BenchDatabase;
 
 int main(int argc, char** argv) {
   TTestEnvironment env;

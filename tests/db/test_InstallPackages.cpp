@@ -2,6 +2,7 @@
 // services replaced by recorders: the questions, the order of shutdown, backup, cycle and
 // online, the packages recorded one by one, the files in the updates folder.
 #include "SettingsFiles.h"
+#include "TRecordingControl.h"
 #include "TRecordingHost.h"
 #include "TRecordingView.h"
 #include "TTestDatabase.h"
@@ -30,26 +31,6 @@ public:
   void RestoreDatabase(bool unattended) override { Calls << QStringLiteral("restore unattended=%1").arg(unattended); }
   void VerifyBackup(const QString& backupFile) override { Calls << QStringLiteral("verify file=%1").arg(backupFile); }
   void BringDatabaseOnline() override { Calls << "online"; }
-};
-
-// The update run around the installer: the database's version read again after each command,
-// a users count the test sets, and no close request.
-class TRecordingControl : public TInstallControl {
-public:
-  explicit TRecordingControl(TFbDatabase& database) : FDatabase(database) {}
-  TMetadataVersion RereadDatabaseVersion() override {
-    ReadDatabaseVersion(FDatabase, State);
-    return {State.MetadataMajor, State.MetadataMinor};
-  }
-  int RecountConnectedUsers() override { return Users; }
-  void StopIfCloseRequested() override {}
-  void EndInterruptible() override {}
-
-  TDatabaseState State;
-  int Users = 1;
-
-private:
-  TFbDatabase& FDatabase;
 };
 
 const QString kBackupDated = "backup unattended=1 dated=1 file=";

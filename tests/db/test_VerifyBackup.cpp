@@ -2,6 +2,7 @@
 // database services, the backup test-restored into a scratch database and compared with the
 // shut-down live database before anything changes.
 #include "SettingsFiles.h"
+#include "TRecordingControl.h"
 #include "TRecordingHost.h"
 #include "TTestDatabase.h"
 #include "TempDir.h"
@@ -53,22 +54,6 @@ public:
 
 private:
   TDatabaseServices& FReal;
-};
-
-class TControl : public TInstallControl {
-public:
-  explicit TControl(TFbDatabase& database) : FDatabase(database) {}
-  TMetadataVersion RereadDatabaseVersion() override {
-    TDatabaseState state;
-    ReadDatabaseVersion(FDatabase, state);
-    return {state.MetadataMajor, state.MetadataMinor};
-  }
-  int RecountConnectedUsers() override { return 1; }
-  void StopIfCloseRequested() override {}
-  void EndInterruptible() override {}
-
-private:
-  TFbDatabase& FDatabase;
 };
 
 class VerifyBackupTest : public TDatabaseTest {
@@ -130,7 +115,7 @@ protected:
   TTestEnvironment FEnv;
   TRecordingHost FHost;
   TFbDatabase FDatabase;
-  TControl FControl{FDatabase};
+  TRecordingControl FControl{FDatabase};
   TFileCopies FCopies{FHost};
   TDatabaseServices FReal{FHost, FHost, FDatabase, FCopies};
   TSeamServices FServices{FReal};

@@ -49,8 +49,7 @@ void TFbDatabase::Open() {
   ++FAttachment;
 }
 
-void TFbDatabase::Close() {
-  if (!Connected()) return;
+void TFbDatabase::RollBackOpenTransactions() {
   // Work not committed is not kept: what the caller did not commit is rolled back.
   for (auto* transaction : std::vector<TFbTransaction*>(FTransactions)) {
     try {
@@ -59,6 +58,11 @@ void TFbDatabase::Close() {
       transaction->Forget();
     }
   }
+}
+
+void TFbDatabase::Close() {
+  if (!Connected()) return;
+  RollBackOpenTransactions();
   auto& library = *FLibrary;
   ISC_STATUS_ARRAY status = {};
   library.isc_detach_database(status, &FHandle);
@@ -69,13 +73,7 @@ void TFbDatabase::Close() {
 
 void TFbDatabase::Drop() {
   RequireConnected();
-  for (auto* transaction : std::vector<TFbTransaction*>(FTransactions)) {
-    try {
-      if (transaction->Active()) transaction->Rollback();
-    } catch (...) {
-      transaction->Forget();
-    }
-  }
+  RollBackOpenTransactions();
   auto& library = *FLibrary;
   ISC_STATUS_ARRAY status = {};
   library.isc_drop_database(status, &FHandle);

@@ -79,6 +79,8 @@ public:
 private:
   friend class TFbTransaction;
   void RequireConnected() const;
+  // Rolls back every transaction still active on this attachment (before a detach or drop).
+  void RollBackOpenTransactions();
 
   QString FDBName;
   TFbConnectParams FConnectParams{QString(), QString(), QString(), QStringLiteral("NONE")};
