@@ -448,7 +448,7 @@ inline constexpr const char* DatedCopyErrorFmt =
     "Error copying the backup file. DOS error returned: \"%s\" , trying alternative way";
 inline constexpr const char* BackupComplete = "Backup complete";
 inline constexpr const char* DatedBackupFileFmt = "%s %s%s";
-inline constexpr const char* DatedBackupTimeFormat = "yyyyMMdd-HHmm";
+inline constexpr const char* DatedBackupTimeFormat = "yyyyMMdd-HHmmss";
 inline constexpr const char* BackupExtension = ".fbk";
 inline constexpr const char* OriginalExtension = ".original";
 inline constexpr const char* MovedAsideExtension = ".copy";
@@ -857,5 +857,26 @@ inline constexpr const char* VerifyTableExtraFmt = "table %s is in the backup bu
 // (scratch database, error)
 inline constexpr const char* ScratchNotRemovedFmt = "The scratch database %s could not be removed: %s";
 inline constexpr const char* PropertiesVerifyBackup = "Verify the backup before the update";
+
+// Run journal: one record per step of a run that changes the installation, for recovery and resume
+inline constexpr const char* JournalWriteFmt = "Cannot write the run journal %s: %s";
+inline constexpr const char* JournalNotRenamed = "it could not be renamed";
+inline constexpr const char* InterruptedRunFmt =
+    "An earlier update run did not finish: started %s on %s by %s; its last step: %s.";
+inline constexpr const char* InterruptedRunInProgressFmt =
+    "An update run started %s on %s by %s is still running; its journal is left to it.";
+inline constexpr const char* RecoveryBroughtOnline = "That run had shut the database down: it is online again.";
+inline constexpr const char* RecoveryOnlineFailedFmt =
+    "That run had shut the database down, and it could not be brought online: %s";
+inline constexpr const char* RecoveryUnpackRemovedFmt = "That run's unpack folder %s was removed.";
+inline constexpr const char* RecoveryPuttingBackFmt =
+    "That run was cut off during the restore of %s: the database moved aside to %s is put back.";
+inline constexpr const char* RecoveryDoneFmt = "cut off; made safe by the next start on %s";
+inline constexpr const char* RecoveryNothingToDo = "Nothing of that run needed to be undone.";
+inline constexpr const char* CliExitEarlierRunInterrupted = "an earlier update run did not finish; see the log";
+inline constexpr const char* ResumeCommandSkippedFmt =
+    "%s of %s was finished by an earlier run of this update: not run again";
+inline constexpr const char* ResumeStatementSkippedFmt =
+    "Statement %d (line %d) was committed by an earlier run of this update: not run again";
 
 }  // namespace Msg

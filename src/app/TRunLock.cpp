@@ -63,14 +63,18 @@ TRunLock::TRunLock(const QString& updatesFolder, const std::function<void(const 
       return;
     }
     const THolder holder = ReadHolder(FPath);
-    const bool sameHost = holder.Host == QSysInfo::machineHostName();
-    const bool stale =
-        (sameHost && ProcessGone(holder.Pid)) || holder.Touched.secsTo(QDateTime::currentDateTime()) > StaleAfterSecs;
-    if (!stale) throw Exception(Format(Msg::RunLockHeldFmt, {holder.Host, holder.User, Since(holder.Started), FPath}));
+    if (Alive(holder))
+      throw Exception(Format(Msg::RunLockHeldFmt, {holder.Host, holder.User, Since(holder.Started), FPath}));
     takeOver(Format(Msg::RunLockTakenOverFmt, {holder.Host, holder.User, Since(holder.Started)}));
     QFile::remove(FPath);  // then created exclusively again: of two takers only one wins
   }
   if (!FOwned) throw Exception(Format(Msg::RunLockHeldFmt, {QString(), QString(), QString(), FPath}));
+}
+
+bool TRunLock::Alive(const THolder& holder) {
+  const bool sameHost = holder.Host == QSysInfo::machineHostName();
+  return !(sameHost && ProcessGone(holder.Pid)) &&
+         holder.Touched.secsTo(QDateTime::currentDateTime()) <= StaleAfterSecs;
 }
 
 bool TRunLock::TryCreate() {

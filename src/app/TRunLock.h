@@ -38,6 +38,8 @@ public:
     QDateTime Started, Touched;
   };
   static THolder ReadHolder(const QString& path);
+  // Whether a holder still runs: its process lives (same host) and it touched the lock lately.
+  static bool Alive(const THolder& holder);
   // The contents this process writes.
   static QByteArray Contents();
 

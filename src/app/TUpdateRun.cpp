@@ -4,6 +4,7 @@
 #include "app/TRunLock.h"
 #include "app/TUpdater.h"
 #include "config/UpdaterSettings.h"
+#include "database/DatabaseProbe.h"
 #include "libs/Finally.h"
 #include "libs/Utilities.h"
 #include "platform/Exception.h"
@@ -25,12 +26,25 @@ void TUpdateRun::Run(bool unattended) {
   if (!U.PackagesAvailable()) return;
   U.SetUpdating(true);
   U.FInstallWarnings.clear();
-  Guarded([&] { RunSteps(unattended); },
-          [&] {
-            U.FRunLock.reset();
-            U.SetUpdating(false);
-            U.HideProgress();
-          });
+  U.FInterruptedRun.clear();
+  Guarded(
+      [&] {
+        try {
+          RunSteps(unattended);
+        } catch (const EAbort&) {
+          EndJournal(QStringLiteral("stopped"), QString());
+          throw;
+        } catch (const std::exception& e) {
+          EndJournal(QStringLiteral("failed"), ExceptionMessage(e));
+          throw;
+        }
+      },
+      [&] {
+        U.FJournal.reset();
+        U.FRunLock.reset();
+        U.SetUpdating(false);
+        U.HideProgress();
+      });
 }
 
 void TUpdateRun::RunSteps(bool unattended) {
@@ -43,6 +57,11 @@ void TUpdateRun::RunSteps(bool unattended) {
   bool cancelled = false;
   // From the download on, an error is also the run log's "Error:" line.
   U.WithErrorLine([&] { cancelled = DownloadAndInstall(accountId, unattended); });
+  // The run has ended before the closing box: a run left at the box is not a cut-off one.
+  EndJournal(cancelled                      ? QStringLiteral("cancelled")
+             : U.FInstallWarnings.isEmpty() ? QStringLiteral("success")
+                                            : QStringLiteral("warnings"),
+             U.FInstallWarnings.join(QLatin1Char('\n')));
   if (cancelled) return;
   if (U.FInstallWarnings.isEmpty()) {
     U.Prompts().MessageDlg(Msg::AllUpdatesInstalled, TMsgDlgType::mtInformation, mbOK, mbOK);
@@ -92,6 +111,7 @@ bool TUpdateRun::UnpackAndInstall(int accountId, bool unattended) {
   Guarded(
       [&] {
         FUnpackFolder = NewUnpackFolder();
+        BeginJournal();
         U.UnpackPackages(FUnpackFolder);
         cancelled = InstallAndReport(accountId, unattended);
       },
@@ -107,6 +127,40 @@ bool TUpdateRun::InstallAndReport(int accountId, bool unattended) {
   Guarded([&] { cancelled = U.Install(FUnpackFolder, unattended, U.Services()); },
           [&] { U.ReportClientVersion(accountId); });
   return cancelled;
+}
+
+void TUpdateRun::BeginJournal() {
+  const QString updatesFolder = MakeUpdatePath(U.FCommonFolder);
+  U.RecoverInterruptedRun();  // under this run's lock: a journal left now is a cut-off run's
+  QString created;
+  try {
+    created = ReadCreationStamp(U.ibDB);
+  } catch (const std::exception&) {
+    // Not known: nothing is taken over from an earlier run; the installation says why it fails.
+  }
+  const TRunLock::THolder self = TRunLock::ReadHolder(U.FRunLock->Path());
+  U.FJournal = std::make_unique<TRunJournal>(
+      updatesFolder, TJournalFields{{QStringLiteral("host"), self.Host},
+                                    {QStringLiteral("user"), self.User},
+                                    {QStringLiteral("pid"), QString::number(self.Pid)},
+                                    {QStringLiteral("database"), U.ibDB.DBName()},
+                                    {QStringLiteral("created"), created},
+                                    {QStringLiteral("unpack"), FUnpackFolder},
+                                    {QStringLiteral("installed"), QString::number(U.FPackageNumber)},
+                                    {QStringLiteral("available"), QString::number(U.FAvailablePackageNumber)}});
+  U.FResume =
+      TResumeState::FromJournal(TRunJournal::Read(updatesFolder + QLatin1String(TRunJournal::LastFileName)), created);
+  for (const TJournalRecord& record : U.FResume.Carried()) U.FJournal->Carry(record);
+}
+
+void TUpdateRun::EndJournal(const QString& result, const QString& message) {
+  if (!U.FJournal) return;
+  try {
+    U.FJournal->End(result, message);
+  } catch (const std::exception& e) {
+    U.WriteLog(ExceptionMessage(e), TLogColor::clRed);
+  }
+  U.FResume = TResumeState();
 }
 
 QString TUpdateRun::NewUnpackFolder() {

@@ -34,6 +34,12 @@ private:
   bool InstallAndReport(int accountId, bool unattended);
   // A temporary folder this run made for the unpacked packages; raises when none can be made.
   QString NewUnpackFolder();
+  // The run's journal, from the unpack on: an earlier run's left journal is made safe first,
+  // and what an earlier run that did not succeed left done is taken over (resume).
+  void BeginJournal();
+  // The journal's end: Result "success", "failed" or "stopped"; a failure to write it is a
+  // red line, never the run's error.
+  void EndJournal(const QString& result, const QString& message);
   // Body, then CleanUp on every way out, with the interruptible stretch ended first: from then
   // on a close request waits for the run's end, so the clean-up is never cut short.
   void Guarded(const std::function<void()>& body, const std::function<void()>& cleanUp);

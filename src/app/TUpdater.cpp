@@ -74,6 +74,7 @@ void TUpdater::RunStartup(bool checkForUpdates) {
     try {
       StepStage();
       LoadSettings();
+      RecoverInterruptedRun();
       StepStage();
       RefreshStatus(false);
       ProbeDatabase();

@@ -13,6 +13,7 @@
 #include "packages/TInstallControl.h"
 #include "packages/TPackage.h"
 #include "packages/TPackageInstaller.h"
+#include "packages/TResumeState.h"
 #include "packages/UpdatePlan.h"
 #include "web/InstalledVersion.h"
 
@@ -95,6 +96,9 @@ public:
   // Tells the view the status changed, then processes events.
   void RefreshStatus(bool keepDetail);
   bool PackagesAvailable() const { return FPackageNumber < FAvailablePackageNumber; }
+  // What this start found and did about an earlier update run that did not end (red lines);
+  // empty when there was none. Cleared when a new update run starts.
+  const QStringList& InterruptedRun() const { return FInterruptedRun; }
   static QString EditionName(int index);
   // The progress detail line of the status: what the server offers, or that nothing is.
   QString StatusDetail() const;
@@ -104,6 +108,7 @@ public:
   bool Updating() const { return FUpdating; }
   bool ServiceRunning() const { return FServiceDepth > 0; }
   bool Busy() const override { return FUpdating || ServiceRunning(); }
+  TRunJournal* Journal() override { return FJournal.get(); }
   bool CloseConfirmed() const { return FCloseConfirmed; }
   void SetUpdating(bool value);
   // Nests: the flag holds until the outermost service has ended, so a command made of several
@@ -272,13 +277,19 @@ protected:
   TDatabaseServices FServices{*this, *this, ibDB, FCopies};
 
   // The current run
-  TPackageList FPackages;              // the run's packages in ascending number; owns them
-  std::unique_ptr<TRunLock> FRunLock;  // held while an update run works on the installation
+  TPackageList FPackages;                 // the run's packages in ascending number; owns them
+  std::unique_ptr<TRunLock> FRunLock;     // held while an update run works on the installation
+  std::unique_ptr<TRunJournal> FJournal;  // from the unpack to the end of an update run
+  TResumeState FResume;                   // what the run takes over from an earlier one that did not end
+  QStringList FInterruptedRun;
   void TakeRunLock(const QString& updatesFolder);
 
 private:
   void TakeSettings(const TLoadedSettings& settings);
-  friend class TUpdateRun;  // the run chain: the run lock and the interruptible stretch
+  friend class TUpdateRun;    // the run chain: the run lock and the interruptible stretch
+  friend class TRunRecovery;  // the services and the folders an interrupted run left
+  // Makes safe what an earlier run that did not end left (TRunRecovery), after the settings.
+  void RecoverInterruptedRun();
   // Runs Body; an error is written as the red "Error: ..." line of the run log, then passed on.
   void WithErrorLine(const std::function<void()>& body);
   // What the installer asks of the run (TInstallControl).

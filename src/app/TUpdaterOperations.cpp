@@ -169,7 +169,8 @@ TPackageInstaller TUpdater::Installer() {
                             FSkipNonExistingScriptCommands,
                             {FMetadataMajor, FMetadataMinor},
                             FMetadataUpdateRequired,
-                            FVerifyBackup});
+                            FVerifyBackup,
+                            FResume});
 }
 
 bool TUpdater::Install(const QString& tempFolder, bool unattended, TInstallServices& services) {
@@ -204,6 +205,7 @@ void TUpdater::RunScriptCommand(const QString& scriptPath) {
   StartLog();
   WithErrorLine([&] {
     LoadSettings();
+    RecoverInterruptedRun();
     ProbeDatabase();
     RefreshStatus(false);
     WithRunLock([&] {

@@ -3,6 +3,7 @@
 
 #include "Messages.h"
 #include "app/TRunLock.h"
+#include "app/TRunRecovery.h"
 #include "app/TUpdateRun.h"
 #include "config/UpdaterSettings.h"
 #include "libs/Finally.h"
@@ -33,6 +34,8 @@ void TUpdater::WithRunLock(const std::function<void()>& body) {
   TakeRunLock(updatesFolder);
   Finally(body, [this] { FRunLock.reset(); });
 }
+
+void TUpdater::RecoverInterruptedRun() { FInterruptedRun = TRunRecovery(*this).Run(FRunLock != nullptr); }
 
 TUpdatePlan TUpdater::PlanUpdate() { return TUpdateRun(*this).Plan(); }
 

@@ -127,8 +127,11 @@ void TfrmMain::StatusChanged(bool keepDetail) {
   u.lPkg->setText(Format("%d", {updater.PackageNumber()}));
   u.lMeta->setText(Format(Msg::MetadataVersionFmt, {updater.MetadataMajor(), updater.MetadataMinor()}));
   if (!keepDetail) {
-    u.lProgressDetail->setText(DisplayText(updater.StatusDetail()));
-    const bool failed = updater.CheckState() == TCheckState::Failed;
+    // An earlier run that did not end comes first: what it left and what was done about it.
+    QStringList detail = updater.InterruptedRun();
+    detail << DisplayText(updater.StatusDetail());
+    u.lProgressDetail->setText(detail.join(QLatin1Char('\n')));
+    const bool failed = updater.CheckState() == TCheckState::Failed || !updater.InterruptedRun().isEmpty();
     SetTextColor(u.lProgressDetail, failed ? ColorOf(TLogColor::clRed) : palette().color(QPalette::WindowText));
   }
   UpdateActions();

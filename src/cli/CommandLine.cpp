@@ -49,6 +49,7 @@ const std::vector<TExitCodeEntry>& ExitCodeEntries() {
       {ecUsage, nullptr, Msg::CliExitUsage},
       {ecPackagesAvailable, "status", Msg::CliExitPackagesAvailable},
       {ecNotInstalled, "update", Msg::CliExitNotInstalled},
+      {ecEarlierRunInterrupted, "status", Msg::CliExitEarlierRunInterrupted},
       {ecInstalledWithWarnings, "update", Msg::CliExitWithWarnings},
       {InterruptedExitCode(2), nullptr, Msg::CliExitInterrupted},
   };

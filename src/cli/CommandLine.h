@@ -11,6 +11,7 @@ enum TExitCode : int {
   ecUsage = 2,
   ecPackagesAvailable = 3,
   ecNotInstalled = 4,
+  ecEarlierRunInterrupted = 5,
   ecInstalledWithWarnings = 6,
 };
 // A run ended by a termination signal exits as a shell reports it: 128 + the signal's number

@@ -16,6 +16,7 @@ QString Line(const char* label, const QString& value) {
 
 QString Summary(const TUpdater& u) {
   QString text = QStringLiteral("\n");
+  for (const QString& line : u.InterruptedRun()) text += line + QLatin1Char('\n');
   text += Line(Msg::LabelHVFolder, u.CommonFolder());
   text += Line(Msg::LabelMedical, u.DatabaseName());
   text += Line(Msg::CliDatabaseState, u.ShutdownMode() == 0 ? QString::fromUtf8(Msg::CliDatabaseOnline)
@@ -37,6 +38,7 @@ QString Summary(const TUpdater& u) {
 int RunStatusVerb(const TInvocation& invocation) {
   return RunOnController(invocation, TVerbStartup::Full, [](TUpdater& updater, TConsoleView&) {
     TConsoleView::Print(stdout, Summary(updater));
+    if (!updater.InterruptedRun().isEmpty()) return ecEarlierRunInterrupted;
     return updater.PackagesAvailable() ? ecPackagesAvailable : ecSuccess;
   });
 }

@@ -43,9 +43,11 @@ void TDatabaseServices::BackupDatabase(bool unattended, bool keepDatedCopy, cons
       FHost.WriteLog(Format(Msg::CopyingFileFmt, {path, copy}));
       const QString error = CopyFileForService(path, copy);
       copySaved = error.isEmpty();
-      if (copySaved)
+      if (copySaved) {
+        FHost.Record(QStringLiteral("copy"), {{QStringLiteral("file"), copy},
+                                              {QStringLiteral("size"), QString::number(GetFileSizeByName(copy))}});
         FHost.WriteLog(Format(Msg::FileSavedFmt, {copy}));
-      else
+      } else
         FHost.WriteLog(Format(Msg::CopyFileErrorFmt, {error}), TLogColor::clRed);
     }
     if (!copySaved) FHost.WriteLog(Msg::CannotSaveCopy, TLogColor::clRed);
@@ -67,12 +69,18 @@ void TDatabaseServices::BackupDatabase(bool unattended, bool keepDatedCopy, cons
       FHost.ShowProgress(Msg::BackupProgress, true, Msg::BackupProgress, 1, 100);
       FHost.WriteLog(ElapsedText(Msg::BackupCompleteInFmt, elapsed.elapsed() / 1000));
     });
+    FHost.Record(QStringLiteral("backup"), {{QStringLiteral("file"), backupFile},
+                                            {QStringLiteral("size"), QString::number(GetFileSizeByName(backupFile))}});
 
     if (keepDatedCopy) {
       const QString dated = DatedBackupFileName(path, QDateTime::currentDateTime());
       FHost.WriteLog(Format(Msg::CopyOriginalBackupFmt, {backupFile, dated}));
       const QString error = CopyFileForService(backupFile, dated);
       if (error.isEmpty()) {
+        // The dated copy is the one no later run overwrites: the way back before this run.
+        FHost.Record(
+            QStringLiteral("dated-backup"),
+            {{QStringLiteral("file"), dated}, {QStringLiteral("size"), QString::number(GetFileSizeByName(dated))}});
         FHost.WriteLog(Format(Msg::FileSavedFmt, {dated}));
       } else {
         FHost.WriteLog(Format(Msg::DatedCopyErrorFmt, {error}), TLogColor::clRed);

@@ -87,6 +87,12 @@ void ReadDatabaseVersion(TFbDatabase& ibDB, TDatabaseState& state) {
   state.MetadataMinor = version.Minor;
 }
 
+QString ReadCreationStamp(TFbDatabase& ibDB) {
+  const TCloseOnExit closer(ibDB);
+  ibDB.Open();
+  return ibDB.QueryValue(QStringLiteral("select cast(mon$creation_date as varchar(32)) from mon$database")).AsString();
+}
+
 int CountConnectedUsers(TFbDatabase& ibDB) {
   const TCloseOnExit closer(ibDB);
   ibDB.Open();

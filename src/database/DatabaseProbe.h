@@ -32,5 +32,9 @@ void ProbeDatabase(TFbDatabase& ibDB, TDatabaseState& state, TRunLog& log);
 // connection is open during the call and closed after it, also on error.
 void ReadDatabaseVersion(TFbDatabase& ibDB, TDatabaseState& state);
 
+// When the database was created (a restore creates it anew), as the server says; the
+// connection is open during the call and closed after it.
+QString ReadCreationStamp(TFbDatabase& ibDB);
+
 // Attachments to the medical database, without the server's own ones.
 int CountConnectedUsers(TFbDatabase& ibDB);

@@ -53,6 +53,8 @@ void TDatabaseServices::RestoreDatabase(bool unattended) {
       const QString aside = MovedAsideFileName(path);
       try {
         KeepLeftover(aside);
+        FHost.Record(QStringLiteral("move-aside"),
+                     {{QStringLiteral("database"), path}, {QStringLiteral("aside"), aside}});
         FCopies.Move(path, aside);
         FHost.WriteLog(Format(Msg::FileSavedFmt, {aside}));
         movedAside = aside;
@@ -66,6 +68,8 @@ void TDatabaseServices::RestoreDatabase(bool unattended) {
     }
     request.Verbose = FVerboseBackup;
 
+    FHost.Record(QStringLiteral("restore"),
+                 {{QStringLiteral("database"), path}, {QStringLiteral("backup"), request.BackupFile}});
     FHost.WriteLog(Format(Msg::StartingRestoreFmt, {path, request.BackupFile}));
     QElapsedTimer elapsed;
     elapsed.start();
@@ -89,6 +93,7 @@ void TDatabaseServices::RestoreDatabase(bool unattended) {
       throw;
     }
     FHost.HideProgress();
+    FHost.Record(QStringLiteral("restored"), {{QStringLiteral("database"), path}});
     if (!movedAside.isEmpty() && QFileInfo::exists(movedAside)) QFile::remove(movedAside);
   });
 }
@@ -119,6 +124,7 @@ void TDatabaseServices::PutBack(const QString& aside, const QString& path) {
           path + QDateTime::currentDateTime().toString(QStringLiteral(".yyyyMMdd-HHmmss")) + Msg::FailedRestoreSuffix;
       FCopies.Move(path, failed);
     }
+    FHost.Record(QStringLiteral("put-back"), {{QStringLiteral("database"), path}, {QStringLiteral("failed"), failed}});
     FCopies.Move(aside, path);
     FHost.WriteLog(failed.isEmpty() ? Format(Msg::DatabasePutBackFmt, {path})
                                     : Format(Msg::DatabasePutBackKeptFmt, {path, failed}),

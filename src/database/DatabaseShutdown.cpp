@@ -9,6 +9,7 @@ void TDatabaseServices::ShutdownDatabase() {
   QString path;
   TFbService service(FbServiceParamsFor(ibDB, path));
   AsService([&] {
+    FHost.Record(QStringLiteral("shutdown"), {{QStringLiteral("database"), path}});
     FHost.WriteLog(Format(Msg::ShuttingDownFmt, {path}));
     try {
       service.Attach();
@@ -33,6 +34,7 @@ void TDatabaseServices::BringDatabaseOnline() {
       // A database that is online already is refused; either way it is online now.
     }
     service.DetachQuietly();
+    FHost.Record(QStringLiteral("online"), {{QStringLiteral("database"), path}});
     FHost.WriteLog(Format(Msg::DatabaseActiveFmt, {path}));
   });
 }

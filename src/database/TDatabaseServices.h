@@ -49,6 +49,9 @@ public:
   void OnlineCommand();
   // The connected-users list, read over an attachment of its own.
   void ShowConnectedUsers();
+  // After a failed or cut-off restore: the failed file set aside under a dated name, the
+  // moved-aside database back in place; says what it did in red and never raises.
+  void PutBack(const QString& aside, const QString& path);
 
 private:
   // Copies with progress while ServiceRunning is set; the error's message, empty on success.
@@ -60,8 +63,6 @@ private:
   void RequireNoOtherAttachment(const QString& path);
   // Moves a leftover moved-aside file out of the way under a dated name, saying so.
   void KeepLeftover(const QString& aside);
-  // After a failed restore: the failed file set aside, the moved-aside database back in place.
-  void PutBack(const QString& aside, const QString& path);
   // Runs Body with ServiceRunning set: a close request waits until it has ended.
   void AsService(const std::function<void()>& body);
   // One output line: the estimate shown on the bar a few times a second, the line into the

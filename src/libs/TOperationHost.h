@@ -1,6 +1,7 @@
 #pragma once
 #include "libs/ProgressRange.h"
 #include "libs/TPrompts.h"
+#include "libs/TRunJournal.h"
 #include "libs/TRunLog.h"
 
 #include <QString>
@@ -44,4 +45,12 @@ public:
   // runs, the database commands are greyed out and a close request waits for the step's end.
   virtual void SetServiceRunning(bool value) = 0;
   virtual bool Busy() const = 0;
+
+  // The journal of the run that changes the installation now; none outside such a run.
+  virtual TRunJournal* Journal() { return nullptr; }
+  // Records Step in the run's journal, when there is one; called before the step's effect can
+  // be seen (or, for a result, right after it). Raises when the journal cannot be written.
+  void Record(const QString& step, const QList<QPair<QString, QString>>& fields = {}) {
+    if (TRunJournal* journal = Journal()) journal->Record(step, fields);
+  }
 };

@@ -66,16 +66,28 @@ void Disconnect(TFbDatabase& ibDB, const TDBParameters& dbParameters, bool quiet
 }
 
 void Execute(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, const QString& scriptPath,
-             const QString& shownName, const QByteArray& script, TFbScriptError* failed) {
+             const QString& shownName, const QByteArray& script, TFbScriptError* failed,
+             const TScriptCommits* commits) {
   TFbTransaction transaction(ibDB, {QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("concurrency")});
   TFbScriptRunner runner(ibDB, transaction);
   runner.OnExecuteError = [&host, failed](const TFbScriptError& e) {
     if (failed) *failed = e;
     host.WriteLog(Format(Msg::ScriptStatementErrorFmt, {e.StatementNo, e.Line, e.Statement}), TLogColor::clRed);
   };
-  runner.OnDDLCommitted = [&host](const TFbScriptStatement& statement) {
+  runner.OnDDLCommitted = [&host, commits](const TFbScriptStatement& statement) {
+    if (commits && commits->Committed) commits->Committed(statement.Number, true);
     host.WriteLog(Format(Msg::ScriptDDLCommittedFmt, {statement.Number, statement.Line}), TLogColor::clBlue);
   };
+  if (commits && commits->Committed)
+    runner.OnCommitted = [commits](const TFbScriptStatement& statement) {
+      commits->Committed(statement.Number, false);
+    };
+  if (commits && commits->CommittedBefore)
+    runner.OnSkip = [&host, commits](const TFbScriptStatement& statement) {
+      if (!commits->CommittedBefore(statement.Number)) return false;
+      host.WriteLog(Format(Msg::ResumeStatementSkippedFmt, {statement.Number, statement.Line}), TLogColor::clMaroon);
+      return true;
+    };
   runner.OnGetDBName = [&host, &dbParameters](const QString& alias) {
     const QString name = ScriptDatabaseName(dbParameters, alias);
     host.WriteLog(Format(Msg::ScriptSwitchingFmt, {alias, name}), TLogColor::clBlue);
@@ -114,7 +126,8 @@ QString ScriptDatabaseName(const TDBParameters& dbParameters, const QString& ali
 }
 
 bool RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, bool skipMissing,
-               const QString& scriptPath, TFbScriptError* failed, const QString& shownAs) {
+               const QString& scriptPath, TFbScriptError* failed, const QString& shownAs,
+               const TScriptCommits* commits) {
   const QString shownName = shownAs.isEmpty() ? scriptPath : shownAs;
   host.ShowProgressAndLog(Format(Msg::LoadingScriptFmt, {shownName}));
   if (skipMissing && !QFileInfo::exists(scriptPath)) {
@@ -125,7 +138,7 @@ bool RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbP
   const QByteArray script = LoadScript(scriptPath);
   dbParameters.AssignTo(&ibDB);
   try {
-    Execute(host, ibDB, dbParameters, scriptPath, shownName, script, failed);
+    Execute(host, ibDB, dbParameters, scriptPath, shownName, script, failed, commits);
   } catch (...) {
     Disconnect(ibDB, dbParameters, true);
     throw;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 class TDBParameters;
 class TFbDatabase;
@@ -15,8 +16,18 @@ class TOperationHost;
 // script is skipped with a maroon line when SkipMissing is set; false then, true when it ran.
 // Failed, when given, receives the failing statement's number, line and text; ShownAs, when
 // given, names the script in the log (its path inside its package, not a temporary folder).
+// How a script of an update run takes part in the run's journal: the statements an earlier
+// run committed already are not run again (a line says so), and each commit is reported.
+struct TScriptCommits {
+  std::function<bool(int statementNo)> CommittedBefore;
+  // Alone: a DDL statement committed on its own (SET AUTODDL ON); otherwise every statement
+  // up to StatementNo is committed.
+  std::function<void(int statementNo, bool alone)> Committed;
+};
+
 bool RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, bool skipMissing,
-               const QString& scriptPath, TFbScriptError* failed = nullptr, const QString& shownAs = QString());
+               const QString& scriptPath, TFbScriptError* failed = nullptr, const QString& shownAs = QString(),
+               const TScriptCommits* commits = nullptr);
 
 // The database a script's CONNECT 'alias' reaches: the medical database's server and folder,
 // then the alias in lower case; a name with a colon (server:path) is a connection string of

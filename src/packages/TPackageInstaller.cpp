@@ -100,6 +100,7 @@ bool TPackageInstaller::Install(const QString& tempFolder, bool unattended, cons
       FControl.StopIfCloseRequested();  // the packages before are installed and recorded
       FHost.StepStage();
       FHost.WriteLog(Format(Msg::InstallingPackageFmt, {package->Number}), TLogColor::clBlue);
+      FHost.Record(QStringLiteral("package"), {{QStringLiteral("number"), QString::number(package->Number)}});
       for (const QString& name : package->DBUpdates) {
         FHost.ShowProgressAndLog(Format(Msg::InstallingMetadataFmt, {name, package->Number}));
         try {
@@ -124,6 +125,7 @@ bool TPackageInstaller::Install(const QString& tempFolder, bool unattended, cons
       if (package->HasUpdates()) SyncFileSystemOf(MakeUpdatePath(FSettings.CommonFolder));
       FHost.WriteLog(Format(Msg::SetPackageNumberFmt, {ibDB.DBName(), package->Number}));
       UpdatePackageNumber(package->Number);
+      FHost.Record(QStringLiteral("recorded"), {{QStringLiteral("package"), QString::number(package->Number)}});
       FSettings.Metadata = FControl.RereadDatabaseVersion();
       FHost.StepStage();
     }
@@ -161,6 +163,7 @@ void TPackageInstaller::InstallMetaData(const QString& updateFolder, const QStri
       continue;
     }
     const TMetadataVersion block = ParseHeaderVersion(lines[i]);
+    int index = 0;  // the command's place in its block, as the journal names it
     ++i;
     while (i < count &&
            (trimmed(i).isEmpty() || trimmed(i).startsWith(QLatin1Char('@')) || trimmed(i).startsWith(QLatin1Char(';'))))
@@ -173,46 +176,83 @@ void TPackageInstaller::InstallMetaData(const QString& updateFolder, const QStri
         continue;
       }
       if (!(FSettings.Metadata < block)) break;
-      FHost.WriteLog(Format(Msg::PreparsedCommandFmt, {command}));
-      switch (CommandKind(command)) {
-        case TDBUCommandKind::Sql: {
-          TFbScriptError failed;
-          bool ran = false;
-          try {
-            ran = ::RunScript(FHost, ibDB, FSettings.DBParameters, FSettings.SkipNonExistingScriptCommands,
-                              folder + command, &failed, QDir(updateFolder).relativeFilePath(folder + command));
-          } catch (const EAbort&) {
-            throw;
-          } catch (const std::exception& e) {
-            // The error names where it happened, for standard error and the box as for the log.
-            throw Exception(failed.StatementNo > 0
-                                ? Format(Msg::ScriptCommandFailedFmt,
-                                         {package, command, failed.StatementNo, failed.Line, ExceptionMessage(e)})
-                                : Format(Msg::CommandFailedFmt, {package, command, ExceptionMessage(e)}));
-          }
-          if (!ran) FWarnings << Format(Msg::WarningScriptSkippedFmt, {command, package});
-          break;
-        }
-        case TDBUCommandKind::Program: {
-          QString programFile, parameters;
-          SplitProgramCommand(command, programFile, parameters);
-          int exitCode = 0;
-          try {
-            exitCode = RunProgram(programFile, folder, parameters, updateFolder);
-          } catch (const EAbort&) {
-            throw;
-          } catch (const std::exception& e) {
-            throw Exception(Format(Msg::CommandFailedFmt, {package, programFile, ExceptionMessage(e)}));
-          }
-          if (exitCode != 0) FWarnings << Format(Msg::WarningProgramExitFmt, {programFile, package, exitCode});
-          break;
-        }
-        case TDBUCommandKind::Unknown: FHost.WriteLog(Format(Msg::UnknownExtensionFmt, {command})); break;
-      }
+      const TResumeState::TCommand journalled{package, Format("%d.%d", {block.Major, block.Minor}), index++, command};
+      if (FSettings.Resume.CommandDone(journalled))
+        FHost.WriteLog(Format(Msg::ResumeCommandSkippedFmt, {command, package}), TLogColor::clMaroon);
+      else
+        RunCommand(folder, updateFolder, package, journalled);
       FSettings.Metadata = FControl.RereadDatabaseVersion();
       ++i;
     }
   }
+}
+
+void TPackageInstaller::RunCommand(const QString& folder, const QString& updateFolder, const QString& package,
+                                   const TResumeState::TCommand& journalled) {
+  const QString& command = journalled.Name;
+  FHost.WriteLog(Format(Msg::PreparsedCommandFmt, {command}));
+  FHost.Record(QStringLiteral("command"), journalled.Fields());
+  QString result = QStringLiteral("done");
+  switch (CommandKind(command)) {
+    case TDBUCommandKind::Sql: {
+      TFbScriptError failed;
+      bool ran = false;
+      const TScriptCommits commits{
+          [&](int statement) { return FSettings.Resume.StatementCommitted(journalled, statement); },
+          [&](int statement, bool alone) {
+            FHost.Record(alone ? QStringLiteral("ddl-committed") : QStringLiteral("committed"),
+                         journalled.Fields() << qMakePair(QStringLiteral("statement"), QString::number(statement)));
+          }};
+      try {
+        ran = ::RunScript(FHost, ibDB, FSettings.DBParameters, FSettings.SkipNonExistingScriptCommands,
+                          folder + command, &failed, QDir(updateFolder).relativeFilePath(folder + command), &commits);
+      } catch (const EAbort&) {
+        throw;
+      } catch (const std::exception& e) {
+        // The error names where it happened, for standard error and the box as for the log.
+        throw Exception(failed.StatementNo > 0
+                            ? Format(Msg::ScriptCommandFailedFmt,
+                                     {package, command, failed.StatementNo, failed.Line, ExceptionMessage(e)})
+                            : Format(Msg::CommandFailedFmt, {package, command, ExceptionMessage(e)}));
+      }
+      if (!ran) {
+        FWarnings << Format(Msg::WarningScriptSkippedFmt, {command, package});
+        result = QStringLiteral("missing");
+      }
+      break;
+    }
+    case TDBUCommandKind::Program: {
+      QString programFile, parameters;
+      SplitProgramCommand(command, programFile, parameters);
+      int exitCode = 0;
+      try {
+        exitCode = RunProgram(programFile, folder, parameters, updateFolder);
+      } catch (const EAbort&) {
+        throw;
+      } catch (const std::exception& e) {
+        throw Exception(Format(Msg::CommandFailedFmt, {package, programFile, ExceptionMessage(e)}));
+      }
+      if (exitCode != 0) FWarnings << Format(Msg::WarningProgramExitFmt, {programFile, package, exitCode});
+      result = QStringLiteral("exit %1").arg(exitCode);
+      break;
+    }
+    case TDBUCommandKind::Unknown:
+      FHost.WriteLog(Format(Msg::UnknownExtensionFmt, {command}));
+      result = QStringLiteral("unknown");
+      break;
+  }
+  FHost.Record(QStringLiteral("command-done"), journalled.Fields() << qMakePair(QStringLiteral("result"), result));
+}
+
+void TPackageInstaller::MoveIntoCommonFolder(const QString& source, const QString& target) {
+  QString kept;
+  if (TRunJournal* journal = FHost.Journal(); journal && QFileInfo::exists(target)) kept = journal->KeptPathFor(target);
+  FHost.Record(QStringLiteral("move"), {{QStringLiteral("target"), target}, {QStringLiteral("kept"), kept}});
+  if (!kept.isEmpty()) {
+    ForceDirectoryPath(QFileInfo(kept).path());
+    FCopies.Move(target, kept);
+  }
+  FCopies.Move(source, target);
 }
 
 void TPackageInstaller::InstallNewPackageFiles(const QString& updateFolder, const QString& package) {
@@ -227,7 +267,7 @@ void TPackageInstaller::InstallNewPackageFiles(const QString& updateFolder, cons
   }
   if (QFileInfo::exists(source + scriptFile)) {
     FHost.WriteLog(Format(Msg::ScriptFileFmt, {scriptFile}));
-    FCopies.Move(source + scriptFile, destination + scriptFile);
+    MoveIntoCommonFolder(source + scriptFile, destination + scriptFile);
   }
 }
 
@@ -241,7 +281,7 @@ void TPackageInstaller::MoveFolder(const QString& source, const QString& target)
   for (const QFileInfo& entry : entries) {
     if (entry.isDir()) continue;
     const QString from = WithDelim(source) + entry.fileName();
-    if (CanDeletePath(from, FHost)) FCopies.Move(from, WithDelim(target) + entry.fileName());
+    if (CanDeletePath(from, FHost)) MoveIntoCommonFolder(from, WithDelim(target) + entry.fileName());
   }
 }
 

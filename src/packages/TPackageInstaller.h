@@ -6,6 +6,7 @@
 #include "libs/TOperationHost.h"
 #include "packages/TInstallControl.h"
 #include "packages/TPackage.h"
+#include "packages/TResumeState.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@ struct TInstallSettings {
   TMetadataVersion Metadata;            // the database's, updated as commands run
   bool MetadataUpdateRequired = false;  // the run raises the metadata version (and brings database updates)
   bool VerifyBackup = true;             // the backup before the packages is test-restored and compared
+  TResumeState Resume{};                // what an earlier run that did not finish left done
 };
 
 // Installation of a run's packages (stage 4): the pre-check of their database updates, the
@@ -49,6 +51,9 @@ public:
   // The script file and the top-level content files of one file update into the updates folder.
   void InstallNewPackageFiles(const QString& updateFolder, const QString& package);
   void MoveFolder(const QString& source, const QString& target);
+  // Moves one file into the common folder; the file it replaces is kept in the run's folder
+  // (journalled first), so a rollback can put it back.
+  void MoveIntoCommonFolder(const QString& source, const QString& target);
   // Records the package as installed; a failing statement is written in red and skipped, a
   // database that cannot be connected raises its error.
   void UpdatePackageNumber(int number);
@@ -57,6 +62,9 @@ public:
   const QStringList& Warnings() const { return FWarnings; }
 
 private:
+  // One command of a block, journalled before it starts and when it has finished.
+  void RunCommand(const QString& folder, const QString& updateFolder, const QString& package,
+                  const TResumeState::TCommand& journalled);
   TOperationHost& FHost;
   TInstallControl& FControl;
   TFbDatabase& ibDB;

@@ -12,14 +12,14 @@ TEST(BackupFiles, NamesBesideTheDatabaseOnTheServer) {
   const QDateTime at(QDate(2024, 1, 31), QTime(14, 5, 59));
   const TCase cases[] = {
       {"C:\\GDBMED\\medical.gdb", "C:\\GDBMED\\medical.fbk", "C:\\GDBMED\\medical.original", "C:\\GDBMED\\medical.copy",
-       "C:\\GDBMED\\medical 20240131-1405.fbk"},
+       "C:\\GDBMED\\medical 20240131-140559.fbk"},
       {"/srv/db/medical.fdb", "/srv/db/medical.fbk", "/srv/db/medical.original", "/srv/db/medical.copy",
-       "/srv/db/medical 20240131-1405.fbk"},
+       "/srv/db/medical 20240131-140559.fbk"},
       // A dot in a folder name is no extension; a file without one gets it appended.
       {"/srv/db.v2/medical", "/srv/db.v2/medical.fbk", "/srv/db.v2/medical.original", "/srv/db.v2/medical.copy",
-       "/srv/db.v2/medical 20240131-1405.fbk"},
+       "/srv/db.v2/medical 20240131-140559.fbk"},
       {"D:\\data.old\\med.ical.gdb", "D:\\data.old\\med.ical.fbk", "D:\\data.old\\med.ical.original",
-       "D:\\data.old\\med.ical.copy", "D:\\data.old\\med.ical 20240131-1405.fbk"},
+       "D:\\data.old\\med.ical.copy", "D:\\data.old\\med.ical 20240131-140559.fbk"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Database.toStdString());

@@ -77,7 +77,8 @@ TEST(CommandLine, VerbHelpListsOnlyTheVerbsOwnExitCodes) {
     QStringList Codes;
   } cases[] = {
       {"status",
-       {"0  the installation is up to date", "1  ", "2  ", "3  the update server offers newer packages", "130  "}},
+       {"0  the installation is up to date", "1  ", "2  ", "3  the update server offers newer packages",
+        "5  an earlier update run did not finish", "130  "}},
       {"update",
        {"0  success", "1  ", "2  ", "4  nothing was installed", "6  everything was installed, with warnings", "130  "}},
       {"backup", {"0  success", "1  ", "2  ", "130  "}},

@@ -13,6 +13,7 @@
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbService.h"
 #include "libs/PromptRequests.h"
+#include "libs/TRunJournal.h"
 #include "packages/PackageFiles.h"
 
 #include <gtest/gtest.h>
@@ -122,10 +123,12 @@ protected:
   // What the database, the updates folder, the server and the temporary folder show now.
   QString MetadataVersion() { return Db().QueryValue("SELECT version_id FROM user_registered").AsString().trimmed(); }
   int ShutdownMode() { return Db().QueryValue("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE").AsInteger(); }
+  // The package files in the updates folder, without the run's own journal and kept files.
   QStringList UpdatesFiles() const {
     QStringList files;
     QDirIterator it(FUpdates, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) files << it.next().mid(FUpdates.size());
+    while (it.hasNext())
+      if (const QString file = it.next().mid(FUpdates.size()); !file.startsWith("hvupdate.")) files << file;
     files.sort();
     return files;
   }
@@ -351,6 +354,12 @@ TEST_F(UpdateRunTest, ScriptErrorInTheSecondPackageKeepsTheFirstAndTheNextRunRes
   EXPECT_LT(sent, Logged().lastIndexOf("Error: " + error));
   EXPECT_FALSE(FU->Updating());
   EXPECT_FALSE(FU->Recorded().ProgressVisible);
+  // The journal says how the run ended, for the next run and for whoever looks.
+  const TJournalRecords journal = TRunJournal::Read(FUpdates + TRunJournal::LastFileName);
+  ASSERT_FALSE(journal.isEmpty());
+  EXPECT_EQ(journal.back().Value("result"), "failed");
+  EXPECT_EQ(journal.back().Value("message"), error);
+  EXPECT_FALSE(QFileInfo::exists(FUpdates + TRunJournal::FileName));
 
   // The maker fixes the package; the next run starts with it and installs the rest.
   Serve(122, FilesPackage(122));

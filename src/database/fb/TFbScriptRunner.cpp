@@ -94,8 +94,13 @@ void TFbScriptRunner::Check(const TFbScriptStatement& statement) {
 
 bool TFbScriptRunner::Run(const TFbScriptStatement& statement) {
   switch (statement.Command) {
-    case TFbScriptCommand::Sql: RunSql(statement); break;
-    case TFbScriptCommand::Commit: Restart(true); break;
+    case TFbScriptCommand::Sql:
+      if (!OnSkip || !OnSkip(statement)) RunSql(statement);
+      break;
+    case TFbScriptCommand::Commit:
+      Restart(true);
+      if (OnCommitted) OnCommitted(statement);
+      break;
     case TFbScriptCommand::Rollback: Restart(false); break;
     case TFbScriptCommand::SetTransaction:
       // isql rolls back what is pending here; a script must not lose its work unseen.
@@ -103,7 +108,10 @@ bool TFbScriptRunner::Run(const TFbScriptStatement& statement) {
       if (FTransaction.Active()) FTransaction.Rollback();
       FTransaction.StartWith(statement.Text, FDialect);
       break;
-    case TFbScriptCommand::Connect: Connect(statement); break;
+    case TFbScriptCommand::Connect:
+      Connect(statement);
+      if (OnCommitted) OnCommitted(statement);
+      break;
     case TFbScriptCommand::SetNames:
       if (!statement.Arguments.isEmpty()) FCharSet = FirstArgument(statement);
       break;

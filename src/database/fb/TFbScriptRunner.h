@@ -34,6 +34,7 @@ public:
   using TExecuteErrorEvent = std::function<void(const TFbScriptError& error)>;
   using TGetDBNameEvent = std::function<QString(const QString& alias)>;
   using TStatementEvent = std::function<void(const TFbScriptStatement& statement)>;
+  using TSkipEvent = std::function<bool(const TFbScriptStatement& statement)>;
 
   TFbScriptRunner(TFbDatabase& database, TFbTransaction& transaction);
 
@@ -45,6 +46,11 @@ public:
   TExecuteErrorEvent OnExecuteError;
   TGetDBNameEvent OnGetDBName;  // without it, CONNECT uses the name as written
   TStatementEvent OnDDLCommitted;
+  // After a COMMIT (or a CONNECT, which commits): every statement up to it is committed.
+  TStatementEvent OnCommitted;
+  // Asked before each server statement; true: the statement is not run (its work is in the
+  // database already, committed by an earlier run). isql's own commands always run.
+  TSkipEvent OnSkip;
 
 private:
   void Check(const TFbScriptStatement& statement);

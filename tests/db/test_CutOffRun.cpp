@@ -1,0 +1,135 @@
+// "hvupdate update" cut off by SIGKILL at the moments a power cut hurts most, on the real
+// server: the next start says so and makes the installation safe ("status" exits 5 once), and
+// the next update resumes where the run stopped, every script applied once.
+#include "HvUpdateProcess.h"
+#include "PackageArchives.h"
+#include "ScopedEnv.h"
+#include "SettingsFiles.h"
+#include "TTestDatabase.h"
+#include "TTestUpdateServer.h"
+#include "TempDir.h"
+#include "TestFiles.h"
+
+#include "libs/TRunJournal.h"
+#include "packages/PackageFiles.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+class CutOffRunTest : public TDatabaseTest {
+protected:
+  void SetUp() override {
+    TDatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Db().RunIsql("CREATE TABLE applied (what VARCHAR(20));\nCOMMIT;\n");
+    FServer.Offer("122", "7.010");
+    FServer.AddAccount({"admin", "secret", QString("2"), QString("4711")});
+    FServer.SetPackageFolder(FEnv.File("server"));
+    FServer.Start();
+    // A metadata update (backup, everyone off, the final backup/restore) whose first script
+    // commits a new column half-way; then a package of files, one replacing an older one.
+    PackageArchives::ZipFiles(FEnv.File("src/121"), FServer.PackagePath(EditionFolder(0), 121),
+                              {{"updDB/DB0000121/_Version.DBU", "#7.10\nschema.sql\ndata.sql\n"},
+                               {"updDB/DB0000121/schema.sql",
+                                "ALTER TABLE user_registered ADD cut_note VARCHAR(20);\nCOMMIT;\n"
+                                "INSERT INTO applied VALUES ('schema');\n"},
+                               {"updDB/DB0000121/data.sql",
+                                "INSERT INTO applied VALUES ('data');\n"
+                                "UPDATE user_registered SET version_id = '7.10';\n"}});
+    PackageArchives::ZipFiles(FEnv.File("src/122"), FServer.PackagePath(EditionFolder(0), 122),
+                              {{"updFiles/UPD00122.upd", "script"},
+                               {"updFiles/UPD00122/help.txt", "new help"},
+                               {"updFiles/UPD00122/more.txt", "more"}});
+    WriteDatabaseSettings(FEnv, Db(), FServer.BaseURL());
+    WriteFile(FEnv.File("password"), "secret\n");
+    QDir().mkpath(FEnv.File("common/updates/UPD00122"));
+    WriteFile(FEnv.File("common/updates/UPD00122/help.txt"), "old help");
+  }
+  THvUpdateRun Update() { return RunHvUpdate({"update", "--user", "admin", "--password-file", FEnv.File("password")}); }
+  int Applied(const QString& what) {
+    return Db().QueryValue("SELECT COUNT(*) FROM applied WHERE what = '" + what + "'").AsInteger();
+  }
+  int ShutdownMode() { return Db().QueryValue("SELECT mon$shutdown_mode FROM mon$database").AsInteger(); }
+  QString Updates() const { return FEnv.File("common/updates/"); }
+
+  TTestEnvironment FEnv;
+  TTestUpdateServer FServer;
+};
+
+}  // namespace
+
+struct TCut {
+  const char* At;
+  const char* Moment;
+  int RecordedAfterCut;
+};
+
+class CutOffMomentTest : public CutOffRunTest, public ::testing::WithParamInterface<TCut> {};
+
+TEST_P(CutOffMomentTest, TheNextStartMakesItSafeAndTheNextUpdateResumesWhereItStopped) {
+  const TCut& c = GetParam();
+  SCOPED_TRACE(c.Moment);
+  {
+    const TScopedEnv cut("HVUPDATE_CUT_OFF_AT", c.At);
+    const THvUpdateRun killed = Update();
+    ASSERT_EQ(killed.ExitCode, -1) << "not cut off: " << killed.Err.toStdString();
+  }
+  ASSERT_TRUE(QFileInfo::exists(Updates() + TRunJournal::FileName));
+
+  const THvUpdateRun first = RunHvUpdate({"status"});
+  EXPECT_EQ(first.ExitCode, 5) << first.Err.toStdString() << first.Out.join('\n').toStdString();
+  const QString said = first.Out.join('\n');
+  EXPECT_TRUE(said.contains("An earlier update run did not finish: started ")) << said.toStdString();
+  EXPECT_EQ(ShutdownMode(), 0) << "online again after the next start";
+  EXPECT_EQ(Db().RecordedPackageNumber(), c.RecordedAfterCut);
+  EXPECT_FALSE(QFileInfo::exists(Updates() + TRunJournal::FileName));
+  const TJournalRecords last = TRunJournal::Read(Updates() + TRunJournal::LastFileName);
+  ASSERT_FALSE(last.isEmpty());
+  EXPECT_EQ(last.back().Value("result"), "interrupted");
+  EXPECT_FALSE(QFileInfo::exists(last.front().Value("unpack"))) << "unpack folder removed";
+
+  const THvUpdateRun second = RunHvUpdate({"status"});
+  EXPECT_EQ(second.ExitCode, c.RecordedAfterCut == 122 ? 0 : 3) << second.Out.join('\n').toStdString();
+
+  const THvUpdateRun resumed = Update();
+  EXPECT_EQ(resumed.ExitCode, 0) << resumed.Err.toStdString() << resumed.Out.join('\n').toStdString();
+  EXPECT_EQ(Db().RecordedPackageNumber(), 122);
+  EXPECT_EQ(Db().QueryValue("SELECT version_id FROM user_registered").AsString(), "7.10");
+  EXPECT_EQ(Applied("schema"), 1);
+  EXPECT_EQ(Applied("data"), 1);
+  EXPECT_EQ(ShutdownMode(), 0);
+  EXPECT_EQ(ReadFile(Updates() + "UPD00122/help.txt"), "new help");
+  EXPECT_EQ(ReadFile(Updates() + "UPD00122/more.txt"), "more");
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CutOffMomentTest,
+                         ::testing::Values(TCut{"committed#1", "in the first script, right after its COMMIT", 120},
+                                           TCut{"recorded#1", "between the two packages", 121},
+                                           TCut{"move#1", "during the file moves", 121},
+                                           TCut{"backup#2", "during the final backup", 122},
+                                           TCut{"restore#1", "during the final restore", 122}));
+
+// Cut off during the restore: the database moved aside is the intact one and is put back.
+TEST_F(CutOffRunTest, ARestoreCutOffAfterTheMoveAsidePutsTheDatabaseBack) {
+  {
+    const TScopedEnv cut("HVUPDATE_CUT_OFF_AT", "restore#1");
+    ASSERT_EQ(Update().ExitCode, -1);
+  }
+  const QString aside =
+      QFileInfo(Db().FilePath()).path() + "/" + QFileInfo(Db().FilePath()).completeBaseName() + ".copy";
+  ASSERT_TRUE(QFileInfo::exists(aside)) << "the run had moved the database aside";
+  EXPECT_FALSE(QFileInfo::exists(Db().FilePath()));
+
+  const THvUpdateRun status = RunHvUpdate({"status"});
+  EXPECT_EQ(status.ExitCode, 5) << status.Err.toStdString();
+  EXPECT_TRUE(status.Out.join('\n').contains("the database moved aside to " + aside + " is put back"))
+      << status.Out.join('\n').toStdString();
+  EXPECT_TRUE(QFileInfo::exists(Db().FilePath()));
+  EXPECT_FALSE(QFileInfo::exists(aside));
+  EXPECT_EQ(Db().RecordedPackageNumber(), 122);
+  EXPECT_EQ(Applied("schema"), 1);
+  EXPECT_EQ(ShutdownMode(), 0);
+}
