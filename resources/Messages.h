@@ -879,4 +879,40 @@ inline constexpr const char* ResumeCommandSkippedFmt =
 inline constexpr const char* ResumeStatementSkippedFmt =
     "Statement %d (line %d) was committed by an earlier run of this update: not run again";
 
+// Rollback of the last update run
+inline constexpr const char* ActRollback = "Roll back the last update...";
+inline constexpr const char* CliRollbackSummary = "Return the installation to the state before the last update run";
+inline constexpr const char* CliRollbackHelp =
+    "Restores the database from the backup the last update run (finished, failed or cut off) made\n"
+    "before its changes into a new file and swaps it in (the current database is kept beside it\n"
+    "under a dated name), removes the files that run moved into the common folder and puts back\n"
+    "the files they replaced, and removes that run's packages from the package cache. Every user\n"
+    "is disconnected. Refused when the run made no backup, the backup is missing, or another run\n"
+    "holds the lock. Asks first; --yes answers the question.";
+inline constexpr const char* RollbackNoRunFmt = "There is no update run to roll back: %s holds no journal of one.";
+inline constexpr const char* RollbackDoneAlreadyFmt = "The update run started %s on %s was rolled back already.";
+inline constexpr const char* RollbackNoBackupFmt =
+    "The update run started %s on %s cannot be rolled back: it made no backup of the database before "
+    "its changes.";
+inline constexpr const char* RollbackBackupMissingFmt =
+    "The update run started %s on %s cannot be rolled back: its backup %s is missing.";
+inline constexpr const char* RollbackNotLocalFmt =
+    "The database can be rolled back only on the database server's own computer; %s is on %s.";
+inline constexpr const char* RollbackConfirmFmt =
+    "Roll the installation back to the state before the update run started %s on %s?\n\n"
+    "The database is replaced by the backup %s (the current one is kept beside it), the files that run "
+    "put into the common folder are removed and the files they replaced put back. Every user is "
+    "disconnected.";
+inline constexpr const char* RollbackCanceled = "Rollback canceled";
+inline constexpr const char* RollbackRestoringFmt = "Restoring the backup %s into %s";
+inline constexpr const char* RollbackRestoreFailedFmt = "The backup %s could not be restored: %s";
+inline constexpr const char* RollbackSwappedFmt =
+    "The database %s is the one from before the update run; the one it replaced is kept as %s.";
+inline constexpr const char* RollbackFileRemovedFmt = "Removed %s";
+inline constexpr const char* RollbackFilePutBackFmt = "Put back %s";
+inline constexpr const char* RollbackCacheRemovedFmt = "Removed %s from the package cache";
+inline constexpr const char* FileNotDeletedFmt = "The file %s could not be deleted.";
+inline constexpr const char* RollbackDoneFmt =
+    "The installation is back as it was before the update run started %s: package %d, metadata version %d.%d.";
+
 }  // namespace Msg

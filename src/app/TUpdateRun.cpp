@@ -150,6 +150,7 @@ void TUpdateRun::BeginJournal() {
                                     {QStringLiteral("available"), QString::number(U.FAvailablePackageNumber)}});
   U.FResume =
       TResumeState::FromJournal(TRunJournal::Read(updatesFolder + QLatin1String(TRunJournal::LastFileName)), created);
+  if (!U.FResume.Empty()) U.FJournal->TakeOverLastRunFolder();
   for (const TJournalRecord& record : U.FResume.Carried()) U.FJournal->Carry(record);
 }
 

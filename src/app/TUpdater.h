@@ -183,6 +183,8 @@ public:
   // (0 online); ShutdownStateText says what brings it online.
   int ShutdownMode() const { return FShutdownMode; }
   void ShowConnectedUsers() { FServices.ShowConnectedUsers(); }
+  // "Roll back the last update" (TRunRollback): the installation as before the last update run.
+  void RollbackLastRun();
 
   // --- installation (TPackageInstaller, made for each call with the settings and versions now)
   TPackageInstaller Installer();

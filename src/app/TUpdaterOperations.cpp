@@ -1,5 +1,6 @@
 // The controller's operations: each hands its state to the subsystem that does the work and
 // takes the results back into the controller's fields.
+#include "app/TRunRollback.h"
 #include "app/TUpdater.h"
 
 #include "Messages.h"
@@ -74,6 +75,8 @@ void TUpdater::ProbeDatabase() {
   FUsersConnected = CountConnectedUsers();
   WriteLog(Format(Msg::UsersConnectedFmt, {FUsersConnected}));
 }
+
+void TUpdater::RollbackLastRun() { TRunRollback(*this).Run(); }
 
 void TUpdater::BackupRestoreCycle() {
   FServices.BackupRestoreCycle();

@@ -158,6 +158,7 @@ void TfrmMain::SetUpTexts() {
                                                        {u.actOnline, Msg::ActOnline},
                                                        {u.actShutdown, Msg::ActShutdown},
                                                        {u.actResetPackage, Msg::ActResetPackage},
+                                                       {u.actRollback, Msg::ActRollback},
                                                        {u.actClearCache, Msg::ActClearCache},
                                                        {u.actProperties, Msg::ActProperties},
                                                        {u.actExit, Msg::ActExit},
@@ -235,6 +236,7 @@ void TfrmMain::SetUpActions() {
   command(u.actShutdown, &TUpdater::ShutdownCommand);
   connect(u.actShowBackRest, &QAction::toggled, this, [this](bool checked) { FUpdater->SetVerboseBackup(checked); });
   command(u.actResetPackage, &TUpdater::ResetPackageNumber);
+  command(u.actRollback, &TUpdater::RollbackLastRun);
   command(u.actClearCache, &TUpdater::ClearCache);
   guarded(u.actProperties, &TfrmMain::actPropertiesExecute);
   guarded(u.actAbout, &TfrmMain::actAboutExecute);
@@ -304,8 +306,8 @@ void TfrmMain::UpdateActions() {
   const bool idle = !updater.Busy();
   const bool work = updater.Ready() && idle;
   const bool update = work && updater.PackagesAvailable();
-  for (QAction* a :
-       {u.actCheck, u.actBackup, u.actRestore, u.actBackupRestore, u.actOnline, u.actShutdown, u.actResetPackage})
+  for (QAction* a : {u.actCheck, u.actBackup, u.actRestore, u.actBackupRestore, u.actOnline, u.actShutdown,
+                     u.actResetPackage, u.actRollback})
     a->setEnabled(work);
   u.actUpdate->setEnabled(update);
   u.actAttendedRun->setEnabled(update);

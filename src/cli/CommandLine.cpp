@@ -69,6 +69,7 @@ const std::vector<TCliVerb>& CliVerbs() {
       {"backup", Msg::CliBackupSummary, Msg::CliBackupHelp, {kFile, kDated, kVerbose, kHelp}, RunBackupVerb},
       {"restore", Msg::CliRestoreSummary, Msg::CliRestoreHelp, {kFile, kYesOnly, kVerbose, kHelp}, RunRestoreVerb},
       {"cycle", Msg::CliCycleSummary, Msg::CliCycleHelp, {kYesOnly, kVerbose, kHelp}, RunCycleVerb},
+      {"rollback", Msg::CliRollbackSummary, Msg::CliRollbackHelp, {kYesOnly, kVerbose, kHelp}, RunRollbackVerb},
       {"shutdown", Msg::CliShutdownSummary, Msg::CliShutdownHelp, {kYesOnly, kHelp}, RunShutdownVerb},
       {"online", Msg::CliOnlineSummary, Msg::CliOnlineHelp, {kYesOnly, kHelp}, RunOnlineVerb},
       {"users", Msg::CliUsersSummary, Msg::CliUsersHelp, {kHelp}, RunUsersVerb},

@@ -41,6 +41,10 @@ int RunCycleVerb(const TInvocation& invocation) {
   return RunOperation(invocation, [](TUpdater& u, const TInvocation&) { u.BackupRestoreCycle(); });
 }
 
+int RunRollbackVerb(const TInvocation& invocation) {
+  return RunOperation(invocation, [](TUpdater& u, const TInvocation&) { u.RollbackLastRun(); });
+}
+
 int RunShutdownVerb(const TInvocation& invocation) {
   return RunOperation(invocation, [](TUpdater& u, const TInvocation&) { u.ShutdownCommand(); });
 }

@@ -7,6 +7,7 @@ struct TInvocation;
 int RunBackupVerb(const TInvocation& invocation);
 int RunRestoreVerb(const TInvocation& invocation);
 int RunCycleVerb(const TInvocation& invocation);
+int RunRollbackVerb(const TInvocation& invocation);
 int RunShutdownVerb(const TInvocation& invocation);
 int RunOnlineVerb(const TInvocation& invocation);
 int RunUsersVerb(const TInvocation& invocation);

@@ -73,7 +73,11 @@ void TDatabaseServices::BackupDatabase(bool unattended, bool keepDatedCopy, cons
                                             {QStringLiteral("size"), QString::number(GetFileSizeByName(backupFile))}});
 
     if (keepDatedCopy) {
-      const QString dated = DatedBackupFileName(path, QDateTime::currentDateTime());
+      const QString first = DatedBackupFileName(path, QDateTime::currentDateTime());
+      QString dated = first;
+      // Never over an earlier run's backup, which a rollback may need (two runs in one second).
+      for (int n = 2; QFileInfo::exists(dated); ++n)
+        dated = ChangeServerFileExt(first, QStringLiteral("-%1").arg(n) + Msg::BackupExtension);
       FHost.WriteLog(Format(Msg::CopyOriginalBackupFmt, {backupFile, dated}));
       const QString error = CopyFileForService(backupFile, dated);
       if (error.isEmpty()) {
@@ -85,6 +89,9 @@ void TDatabaseServices::BackupDatabase(bool unattended, bool keepDatedCopy, cons
       } else {
         FHost.WriteLog(Format(Msg::DatedCopyErrorFmt, {error}), TLogColor::clRed);
         BackupDatabase(false, false, dated);  // the server writes the dated backup itself
+        FHost.Record(
+            QStringLiteral("dated-backup"),
+            {{QStringLiteral("file"), dated}, {QStringLiteral("size"), QString::number(GetFileSizeByName(dated))}});
       }
     }
     FHost.HideProgress();

@@ -47,6 +47,10 @@ public:
   void BackupRestoreCycle();
   void ShutdownCommand();
   void OnlineCommand();
+  // Rollback: restores Backup into a new file beside the database, then, with every user off,
+  // swaps it in and keeps the current file under a dated name; online again on every way out.
+  // Only where the database server is this computer.
+  void ReplaceWithBackup(const QString& backup);
   // The connected-users list, read over an attachment of its own.
   void ShowConnectedUsers();
   // After a failed or cut-off restore: the failed file set aside under a dated name, the

@@ -147,11 +147,27 @@ QString TRunJournal::RunFolder() {
   return folder;
 }
 
-QString TRunJournal::KeptPathFor(const QString& target) {
+QString TRunJournal::KeptName(const QString& updatesFolder, const QString& target) {
   const QString absolute = QFileInfo(target).absoluteFilePath();
-  const QString base = QFileInfo(FUpdatesFolder).absoluteFilePath();
-  if (!absolute.startsWith(WithSlash(base))) return {};
-  return WithSlash(RunFolder()) + absolute.mid(WithSlash(base).size());
+  const QString base = WithSlash(QFileInfo(updatesFolder).absoluteFilePath());
+  return absolute.startsWith(base) ? absolute.mid(base.size()) : QString();
+}
+
+QString TRunJournal::KeptPathFor(const QString& target) {
+  const QString name = KeptName(FUpdatesFolder, target);
+  return name.isEmpty() ? QString() : WithSlash(RunFolder()) + name;
+}
+
+void TRunJournal::TakeOverLastRunFolder() {
+  const QString last = FUpdatesFolder + QLatin1String(LastRunFolderName);
+  if (!QFileInfo(last).isDir()) return;
+  QDir(FUpdatesFolder + QLatin1String(RunFolderName)).removeRecursively();
+  QDir(FUpdatesFolder).rename(QLatin1String(LastRunFolderName), QLatin1String(RunFolderName));
+  FlushFolderOf(last);
+}
+
+void TRunJournal::AppendRecord(const QString& path, const QString& step, const QList<QPair<QString, QString>>& fields) {
+  Append(path, Line({QDateTime::currentDateTimeUtc(), step, fields}));
 }
 
 void TRunJournal::Rotate(const QString& updatesFolder) {

@@ -50,11 +50,16 @@ public:
   // The folder for the files this run replaced; made on first use.
   QString RunFolder();
   // Where a file about to be replaced is kept: in the run folder, under its path below the
-  // updates folder; empty when the file is not below it.
+  // updates folder (KeptName, as the journal names it); empty when the file is not below it.
   QString KeptPathFor(const QString& target);
+  static QString KeptName(const QString& updatesFolder, const QString& target);
+  // Takes over the kept files of the last run (a run that did not succeed, resumed by this one).
+  void TakeOverLastRunFolder();
 
   // Reads a journal; an unreadable or missing file gives no records, a broken line is skipped.
   static TJournalRecords Read(const QString& path);
+  // Appends one record to the journal at Path (the last run's, after it ended).
+  static void AppendRecord(const QString& path, const QString& step, const QList<QPair<QString, QString>>& fields);
   // Ends a journal that another (gone) process left: appends the end record and makes it the
   // last run's, with its run folder.
   static void EndLeftover(const QString& updatesFolder, const QString& result, const QString& message);

@@ -247,8 +247,12 @@ void TPackageInstaller::RunCommand(const QString& folder, const QString& updateF
 void TPackageInstaller::MoveIntoCommonFolder(const QString& source, const QString& target) {
   QString kept;
   if (TRunJournal* journal = FHost.Journal(); journal && QFileInfo::exists(target)) kept = journal->KeptPathFor(target);
-  FHost.Record(QStringLiteral("move"), {{QStringLiteral("target"), target}, {QStringLiteral("kept"), kept}});
-  if (!kept.isEmpty()) {
+  const QString keptName =
+      kept.isEmpty() ? QString() : TRunJournal::KeptName(MakeUpdatePath(FSettings.CommonFolder), target);
+  FHost.Record(QStringLiteral("move"), {{QStringLiteral("target"), target}, {QStringLiteral("kept"), keptName}});
+  // The first file kept for a place is the one from before the runs a rollback undoes; a file
+  // an earlier, resumed run put there is simply replaced.
+  if (!kept.isEmpty() && !QFileInfo::exists(kept)) {
     ForceDirectoryPath(QFileInfo(kept).path());
     FCopies.Move(target, kept);
   }

@@ -25,8 +25,9 @@ TResumeState TResumeState::FromJournal(const TJournalRecords& records, const QSt
   if (records.isEmpty() || created.isEmpty() || records.front().Value(QStringLiteral("created")) != created)
     return state;
   for (const TJournalRecord& record : records)
-    if (record.Step == QLatin1String("end") && (record.Value(QStringLiteral("result")) == QLatin1String("success") ||
-                                                record.Value(QStringLiteral("result")) == QLatin1String("warnings")))
+    if (record.Step == QLatin1String("rolled-back") ||
+        (record.Step == QLatin1String("end") && (record.Value(QStringLiteral("result")) == QLatin1String("success") ||
+                                                 record.Value(QStringLiteral("result")) == QLatin1String("warnings"))))
       return state;
   for (const TJournalRecord& record : records) {
     const QString key = CommandOf(record).Key();
@@ -37,8 +38,9 @@ TResumeState TResumeState::FromJournal(const TJournalRecords& records, const QSt
       state.FCommittedUpTo[key] = std::max(state.FCommittedUpTo.value(key), statement);
     else if (record.Step == QLatin1String("ddl-committed"))
       state.FCommittedAlone[key].insert(statement);
-    else
-      continue;
+    else if (record.Step != QLatin1String("dated-backup") && record.Step != QLatin1String("package") &&
+             record.Step != QLatin1String("move"))
+      continue;  // what a rollback needs of the earlier run goes on with the rest
     state.FCarried.append(record);
   }
   return state;

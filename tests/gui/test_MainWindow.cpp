@@ -552,7 +552,8 @@ TEST_F(MainWindowTest, MainMenuHoldsTheCommandsInOrder) {
       "File: Check | Start | - | Services > | Advanced > | - | E&xit",
       "Services: Backup database | Restore database | - | Execute Backup/Restore cycle | Bring database online | "
       "Shutdown database",
-      "Advanced: Run update with confirmations | - | Reset Package number | Delete cache files",
+      "Advanced: Run update with confirmations | - | Reset Package number | Roll back the last update... | Delete "
+      "cache files",
       "Edit: &Copy | Select &All",
       "Settings: Change | Verbose Backup/Restore",
       "View: Show details",

@@ -1,6 +1,7 @@
 // "hvupdate update" cut off by SIGKILL at the moments a power cut hurts most, on the real
 // server: the next start says so and makes the installation safe ("status" exits 5 once), and
-// the next update resumes where the run stopped, every script applied once.
+// the next update resumes where the run stopped, every script applied once. "hvupdate
+// rollback" then returns the installation to the state before the run.
 #include "HvUpdateProcess.h"
 #include "PackageArchives.h"
 #include "ScopedEnv.h"
@@ -71,7 +72,6 @@ class CutOffMomentTest : public CutOffRunTest, public ::testing::WithParamInterf
 
 TEST_P(CutOffMomentTest, TheNextStartMakesItSafeAndTheNextUpdateResumesWhereItStopped) {
   const TCut& c = GetParam();
-  SCOPED_TRACE(c.Moment);
   {
     const TScopedEnv cut("HVUPDATE_CUT_OFF_AT", c.At);
     const THvUpdateRun killed = Update();
@@ -106,11 +106,12 @@ TEST_P(CutOffMomentTest, TheNextStartMakesItSafeAndTheNextUpdateResumesWhereItSt
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, CutOffMomentTest,
-                         ::testing::Values(TCut{"committed#1", "in the first script, right after its COMMIT", 120},
-                                           TCut{"recorded#1", "between the two packages", 121},
-                                           TCut{"move#1", "during the file moves", 121},
-                                           TCut{"backup#2", "during the final backup", 122},
-                                           TCut{"restore#1", "during the final restore", 122}));
+                         ::testing::Values(TCut{"committed#1", "AfterACommitInTheFirstScript", 120},
+                                           TCut{"recorded#1", "BetweenTheTwoPackages", 121},
+                                           TCut{"move#1", "DuringTheFileMoves", 121},
+                                           TCut{"backup#2", "DuringTheFinalBackup", 122},
+                                           TCut{"restore#1", "DuringTheFinalRestore", 122}),
+                         [](const ::testing::TestParamInfo<TCut>& param) { return std::string(param.param.Moment); });
 
 // Cut off during the restore: the database moved aside is the intact one and is put back.
 TEST_F(CutOffRunTest, ARestoreCutOffAfterTheMoveAsidePutsTheDatabaseBack) {
@@ -132,4 +133,71 @@ TEST_F(CutOffRunTest, ARestoreCutOffAfterTheMoveAsidePutsTheDatabaseBack) {
   EXPECT_EQ(Db().RecordedPackageNumber(), 122);
   EXPECT_EQ(Applied("schema"), 1);
   EXPECT_EQ(ShutdownMode(), 0);
+}
+
+// The way back: after a run that succeeded, one cut off, or one cut off and then resumed, the
+// installation is as before the first of them: package, metadata, rows and files.
+class RollbackTest : public CutOffRunTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RollbackTest, BringsBackThePackageTheDatabaseAndTheFilesFromBeforeTheRun) {
+  const QString cutAt = GetParam();
+  if (!cutAt.isEmpty()) {
+    const TScopedEnv cut("HVUPDATE_CUT_OFF_AT", cutAt.toUtf8());
+    ASSERT_EQ(Update().ExitCode, -1);
+  }
+  if (cutAt.isEmpty() || cutAt == "committed#1") {
+    ASSERT_EQ(Update().ExitCode, 0) << "the run, or the one that resumed the cut-off run";
+  }
+  const int users = Db().QueryValue("SELECT COUNT(*) FROM user_registered").AsInteger();
+
+  const THvUpdateRun run = RunHvUpdate({"rollback", "--yes"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString() << run.Out.join('\n').toStdString();
+  EXPECT_TRUE(run.Out.join('\n').contains("The installation is back as it was before the update run started "))
+      << run.Out.join('\n').toStdString();
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
+  EXPECT_EQ(Db().QueryValue("SELECT version_id FROM user_registered").AsString(), "7.9");
+  EXPECT_EQ(Db().QueryValue("SELECT COUNT(*) FROM user_registered").AsInteger(), users);
+  EXPECT_EQ(Db().QueryValue("SELECT COUNT(*) FROM applied").AsInteger(), 0);
+  EXPECT_EQ(Db().QueryValue("SELECT COUNT(*) FROM rdb$relation_fields WHERE rdb$field_name = 'CUT_NOTE'").AsInteger(),
+            0);
+  EXPECT_EQ(ShutdownMode(), 0);
+  EXPECT_EQ(ReadFile(Updates() + "UPD00122/help.txt"), "old help");
+  EXPECT_FALSE(QFileInfo::exists(Updates() + "UPD00122/more.txt"));
+  EXPECT_FALSE(QFileInfo::exists(Updates() + "UPD00122.upd"));
+  EXPECT_FALSE(QFileInfo::exists(PackageCacheFolder() + PackageFileName(121)));
+  EXPECT_FALSE(QDir(QFileInfo(Db().FilePath()).path()).entryList({"*.before-rollback"}).isEmpty())
+      << "the database it replaced is kept";
+
+  const THvUpdateRun status = RunHvUpdate({"status"});
+  EXPECT_EQ(status.ExitCode, 3) << "the packages are available again: " << status.Out.join('\n').toStdString();
+  const THvUpdateRun again = RunHvUpdate({"rollback", "--yes"});
+  EXPECT_EQ(again.ExitCode, 1);
+  EXPECT_TRUE(again.Err.contains("was rolled back already")) << again.Err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RollbackTest, ::testing::Values("", "recorded#1", "committed#1"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           return std::string(param.index == 0   ? "AfterASuccessfulRun"
+                                              : param.index == 1 ? "AfterACutOffRun"
+                                                                 : "AfterACutOffRunAndTheRunThatResumedIt");
+                         });
+
+TEST_F(CutOffRunTest, RollbackWithoutAnEarlierRunOrWithoutItsBackupIsRefused) {
+  const THvUpdateRun none = RunHvUpdate({"rollback", "--yes"});
+  EXPECT_EQ(none.ExitCode, 1);
+  EXPECT_TRUE(none.Err.contains("There is no update run to roll back")) << none.Err.toStdString();
+
+  ASSERT_EQ(Update().ExitCode, 0);
+  const TJournalRecords last = TRunJournal::Read(Updates() + TRunJournal::LastFileName);
+  QString backup;
+  for (const TJournalRecord& r : last)
+    if (r.Step == "dated-backup") backup = r.Value("file");
+  ASSERT_FALSE(backup.isEmpty());
+  ASSERT_TRUE(QFile::remove(backup));
+  const THvUpdateRun missing = RunHvUpdate({"rollback", "--yes"});
+  EXPECT_EQ(missing.ExitCode, 1);
+  EXPECT_TRUE(missing.Err.contains("cannot be rolled back: its backup " + backup + " is missing"))
+      << missing.Err.toStdString();
+  EXPECT_EQ(Db().RecordedPackageNumber(), 122) << "nothing changed";
+  EXPECT_EQ(ReadFile(Updates() + "UPD00122/help.txt"), "new help");
 }

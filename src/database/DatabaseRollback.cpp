@@ -1,0 +1,75 @@
+// The database of a rollback: a backup restored into a new file beside the live one, then
+// swapped in with the live file kept under a dated name.
+#include "database/TDatabaseServices.h"
+#include "libs/TFileCopies.h"
+
+#include "Messages.h"
+#include "database/BackupFiles.h"
+#include "database/ConnectionTexts.h"
+#include "database/fb/TFbService.h"
+#include "libs/Finally.h"
+#include "libs/Utilities.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+void TDatabaseServices::ReplaceWithBackup(const QString& backup) {
+  QString path;  // the server-side database path
+  TFbService service(FbServiceParamsFor(ibDB, path));
+  const QString server = service.Params().ServerName;
+  // The files are swapped here: only where the database file is this computer's.
+  if (!IsLocalServer(server)) throw Exception(Format(Msg::RollbackNotLocalFmt, {path, server}));
+  const QString tag = QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 16);
+  const QString fresh = ChangeServerFileExt(path, QStringLiteral(".rollback-%1.fdb").arg(tag));
+
+  AsService([&] {
+    FHost.WriteLog(Format(Msg::RollbackRestoringFmt, {backup, fresh}));
+    TFbRestoreRequest request;
+    request.BackupFile = backup;
+    request.DatabaseName = fresh;
+    request.Options = TFbRestoreOptions::CreateNewDB;  // never over an existing file
+    request.Verbose = FVerboseBackup;
+    try {
+      service.Attach();
+      RunService(service, Msg::RestoreProgress, [&] {
+        service.Restore(
+            request,
+            [&](const QString& line) {
+              ServiceTextNotify(line, Msg::RestoreProgress,
+                                RestoreEstimate(GetFileSizeByName(fresh), GetFileSizeByName(backup)));
+            },
+            [this] { FHost.ProcessMessages(); });
+      });
+    } catch (const std::exception& e) {
+      FHost.HideProgress();
+      if (QFileInfo::exists(fresh)) QFile::remove(fresh);  // a half-restored copy is nobody's data
+      throw Exception(Format(Msg::RollbackRestoreFailedFmt, {backup, ExceptionMessage(e)}));
+    }
+    FHost.HideProgress();
+
+    // Everyone off, then the swap; the database is online again on every way out.
+    ShutdownDatabase();
+    FinallyKeepFirst(
+        [&] {
+          RequireNoOtherAttachment(path);
+          const QString kept =
+              path + QDateTime::currentDateTime().toString(QStringLiteral(".yyyyMMdd-HHmmss")) + ".before-rollback";
+          FCopies.Move(path, kept);
+          try {
+            FCopies.Move(fresh, path);
+          } catch (...) {
+            FCopies.Move(kept, path);
+            throw;
+          }
+          FHost.WriteLog(Format(Msg::RollbackSwappedFmt, {path, kept}), TLogColor::clBlue);
+        },
+        [this] { BringDatabaseOnline(); },
+        [this](const std::exception& e) {
+          FHost.WriteLog(Format(Msg::CleanUpFailedFmt, {ExceptionMessage(e)}), TLogColor::clRed);
+        });
+  });
+}
