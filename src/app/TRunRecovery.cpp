@@ -102,6 +102,10 @@ void TRunRecovery::Recover(const QString& updatesFolder, const TJournalRecords& 
     didSomething = true;
   }
   if (!didSomething) U.WriteLog(Msg::RecoveryNothingToDo);
-  TRunJournal::EndLeftover(updatesFolder, QStringLiteral("interrupted"),
-                           Format(Msg::RecoveryDoneFmt, {QSysInfo::machineHostName()}));
+  // A cut-off cycle leaves nothing to resume or roll back: the last update run's journal stays.
+  if (start.Value(QStringLiteral("kind")) == QLatin1String("cycle"))
+    TRunJournal::RemoveLeftover(updatesFolder);
+  else
+    TRunJournal::EndLeftover(updatesFolder, QStringLiteral("interrupted"),
+                             Format(Msg::RecoveryDoneFmt, {QSysInfo::machineHostName()}));
 }

@@ -1,11 +1,14 @@
 // The controller's operations: each hands its state to the subsystem that does the work and
 // takes the results back into the controller's fields.
-#include "app/TRunRollback.h"
 #include "app/TUpdater.h"
 
 #include "Messages.h"
+#include "app/TRunLock.h"
+#include "app/TRunRollback.h"
 #include "config/LoadSettings.h"
+#include "config/UpdaterSettings.h"
 #include "database/DatabaseProbe.h"
+#include "libs/Finally.h"
 #include "libs/THttpClient.h"
 #include "libs/Utilities.h"
 #include "packages/PackageCache.h"
@@ -20,8 +23,6 @@
 #include "web/TNewVersionException.h"
 #include "web/UpdateCheck.h"
 #include "web/WebLogin.h"
-
-#include "libs/Finally.h"
 
 #include <QFileInfo>
 
@@ -79,7 +80,25 @@ void TUpdater::ProbeDatabase() {
 void TUpdater::RollbackLastRun() { TRunRollback(*this).Run(); }
 
 void TUpdater::BackupRestoreCycle() {
-  FServices.BackupRestoreCycle();
+  // The cycle moves the database aside: a journal lets the next start put it back when the
+  // cycle is cut off. Held under the lock the cycle takes (its own call then finds it held).
+  WithRunLock([this] {
+    const QString updatesFolder = MakeUpdatePath(FCommonFolder);
+    if (FRunLock) {
+      const TRunLock::THolder self = TRunLock::ReadHolder(FRunLock->Path());
+      FJournal = std::make_unique<TRunJournal>(updatesFolder,
+                                               TJournalFields{{QStringLiteral("kind"), QStringLiteral("cycle")},
+                                                              {QStringLiteral("host"), self.Host},
+                                                              {QStringLiteral("user"), self.User},
+                                                              {QStringLiteral("pid"), QString::number(self.Pid)},
+                                                              {QStringLiteral("database"), ibDB.DBName()}});
+    }
+    Finally([this] { FServices.BackupRestoreCycle(); },
+            [this] {
+              if (FJournal) FJournal->End(QStringLiteral("ended"), QString(), false);
+              FJournal.reset();
+            });
+  });
   RefreshShutdownMode();
 }
 

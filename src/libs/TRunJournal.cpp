@@ -182,12 +182,19 @@ void TRunJournal::Rotate(const QString& updatesFolder) {
   FlushFolderOf(last);
 }
 
-void TRunJournal::End(const QString& result, const QString& message) {
+void TRunJournal::RemoveLeftover(const QString& updatesFolder) {
+  const QString folder = WithSlash(updatesFolder);
+  QDir(folder + QLatin1String(RunFolderName)).removeRecursively();
+  if (!QFile::remove(folder + QLatin1String(FileName)))
+    throw Exception(Format(Msg::JournalWriteFmt, {folder + QLatin1String(FileName), Msg::JournalNotRenamed}));
+  FlushFolderOf(folder + QLatin1String(FileName));
+}
+
+void TRunJournal::End(const QString& result, const QString& message, bool keepAsLast) {
   if (FEnded) return;
   FEnded = true;
-  if (!FChanged) {
-    QFile::remove(FPath);
-    QDir(FUpdatesFolder + QLatin1String(RunFolderName)).removeRecursively();
+  if (!FChanged || !keepAsLast) {
+    RemoveLeftover(FUpdatesFolder);
     return;
   }
   QList<QPair<QString, QString>> fields{{QStringLiteral("result"), result}};

@@ -43,7 +43,9 @@ public:
   bool Changed() const { return FChanged; }
   // The "end" record, then the journal and its run folder become the last run's. A journal
   // that recorded no change is removed instead: the last run's stays the one to go back to.
-  void End(const QString& result, const QString& message = QString());
+  // KeepAsLast false: the journal is removed however the run ended (a backup/restore cycle
+  // leaves nothing to resume or roll back, and the last update run's journal stays).
+  void End(const QString& result, const QString& message = QString(), bool keepAsLast = true);
   bool Ended() const { return FEnded; }
 
   const QString& Path() const { return FPath; }
@@ -63,6 +65,8 @@ public:
   // Ends a journal that another (gone) process left: appends the end record and makes it the
   // last run's, with its run folder.
   static void EndLeftover(const QString& updatesFolder, const QString& result, const QString& message);
+  // Removes a journal another (gone) process left, with its run folder.
+  static void RemoveLeftover(const QString& updatesFolder);
   // One record as a line, and back (tabs, line ends and backslashes escaped).
   static QByteArray Line(const TJournalRecord& record);
   static bool ParseLine(const QByteArray& line, TJournalRecord& record);

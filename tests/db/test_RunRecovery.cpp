@@ -201,3 +201,22 @@ TEST_F(CutOffRunTest, RollbackWithoutAnEarlierRunOrWithoutItsBackupIsRefused) {
   EXPECT_EQ(Db().RecordedPackageNumber(), 122) << "nothing changed";
   EXPECT_EQ(ReadFile(Updates() + "UPD00122/help.txt"), "new help");
 }
+
+// The backup/restore cycle moves the database aside too: cut off in its restore, the next start
+// puts the database back, and the last update run's journal stays the one to roll back to.
+TEST_F(CutOffRunTest, ACycleCutOffInItsRestoreIsPutBackAndLeavesTheLastUpdateRunAlone) {
+  ASSERT_EQ(Update().ExitCode, 0);
+  const QByteArray lastRun = ReadFile(Updates() + TRunJournal::LastFileName);
+  {
+    const TScopedEnv cut("HVUPDATE_CUT_OFF_AT", "restore#1");
+    ASSERT_EQ(RunHvUpdate({"cycle", "--yes"}).ExitCode, -1);
+  }
+  ASSERT_FALSE(QFileInfo::exists(Db().FilePath())) << "the cycle had moved the database aside";
+  const THvUpdateRun status = RunHvUpdate({"status"});
+  EXPECT_EQ(status.ExitCode, 5) << status.Err.toStdString();
+  EXPECT_EQ(Db().RecordedPackageNumber(), 122);
+  EXPECT_EQ(ShutdownMode(), 0);
+  EXPECT_FALSE(QFileInfo::exists(Updates() + TRunJournal::FileName));
+  EXPECT_EQ(ReadFile(Updates() + TRunJournal::LastFileName), lastRun);
+  EXPECT_EQ(RunHvUpdate({"status"}).ExitCode, 0);
+}
