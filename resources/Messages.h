@@ -401,7 +401,10 @@ inline constexpr const char* CliUpdateHelp =
     "Runs the startup checks, then the update run of the window's Start button: login to the web\n"
     "site, download, unpack, installation and the version report, with the same run-log lines.\n"
     "The login uses --user with the password in the first line of the file --password-file, else\n"
-    "the remembered login, else asks on the terminal.";
+    "the remembered login, else asks on the terminal. With --rehearse (or the setting\n"
+    "other/rehearse) the pending database updates are first rehearsed on a copy of the database\n"
+    "(see plan --help); when a command fails there, the run stops before the database is shut\n"
+    "down, prints the rehearsal's report and changes nothing.";
 inline constexpr const char* CliOptionAttended =
     "ask as \"Run update with confirmations\" does (warning, backup, cycle)";
 inline constexpr const char* CliOptionUser = "the web site's user name (with --password-file)";
@@ -613,7 +616,15 @@ inline constexpr const char* CliPlanHelp =
     "downloads stay in the package cache), then prints per package its database updates with the\n"
     "blocks still to apply against the database's metadata version and their commands, its file\n"
     "updates, and whether the run would back the database up and force the other users off.\n"
-    "Neither the database nor the common folder is changed; the login is as for update.";
+    "Neither the database nor the common folder is changed; the login is as for update.\n"
+    "\n"
+    "With --rehearse the database is also backed up online (it stays in use), the backup restored\n"
+    "into a scratch database beside it, and every pending block of every package run on that\n"
+    "copy as the update would run it; installer programs are not run. Printed per package and\n"
+    "command: applied, or failed with the statement's number, line and text and the server's\n"
+    "message; then the metadata version the copy reached. The scratch database and the backup\n"
+    "file are removed afterwards (--keep keeps them and says where). Exit code 1 when a command\n"
+    "failed.";
 inline constexpr const char* PlanNothing = "No packages to install: the database is up to date.";
 inline constexpr const char* PlanPackageFmt = "Package %d";
 inline constexpr const char* PlanDBUpdateFmt = "  Database update %s";
@@ -857,5 +868,62 @@ inline constexpr const char* VerifyTableExtraFmt = "table %s is in the backup bu
 // (scratch database, error)
 inline constexpr const char* ScratchNotRemovedFmt = "The scratch database %s could not be removed: %s";
 inline constexpr const char* PropertiesVerifyBackup = "Verify the backup before the update";
+
+// --- rehearsal of an update on a copy of the database
+inline constexpr const char* Rehearsing = "Rehearsing";
+inline constexpr const char* RehearsalStart =
+    "Rehearsing the update on a copy of the database: the database stays online and is not changed";
+// (database, backup file)
+inline constexpr const char* RehearsalBackupFmt = "Rehearsal: online backup of %s into %s";
+// (scratch database)
+inline constexpr const char* RehearsalRestoreFmt = "Rehearsal: restoring the backup into the scratch database %s";
+// (package number)
+inline constexpr const char* RehearsingPackageFmt = "Rehearsing package %d";
+// (installer program)
+inline constexpr const char* NotRehearsedProgramFmt = "Not rehearsed: installer program %s";
+// (alias, database)
+inline constexpr const char* RehearsalOtherDatabaseFmt =
+    "The rehearsal runs on the copy of the medical database only: CONNECT '%s' reaches %s, which it does not change";
+// (backup file, error)
+inline constexpr const char* RehearsalBackupNotRemovedFmt = "The rehearsal's backup file %s could not be removed: %s";
+// (backup file, server)
+inline constexpr const char* RehearsalBackupOnServerFmt =
+    "The rehearsal's backup file %s stays on the database server %s: remove it there";
+// (scratch database, backup file)
+inline constexpr const char* RehearsalKeptFmt = "Kept for inspection: the scratch database %s and the backup file %s";
+inline constexpr const char* RehearsalRemoved = "The scratch database and the rehearsal's backup file are removed";
+// The report, per package and command.
+inline constexpr const char* RehearsalHeading =
+    "Rehearsal on a copy of the database (nothing of the database changed):";
+inline constexpr const char* RehearsalPackageFmt = "Package %d";
+inline constexpr const char* RehearsalDBUpdateFmt = "  Database update %s";
+inline constexpr const char* RehearsalAppliedFmt = "    %s: applied";
+inline constexpr const char* RehearsalSkippedFmt = "    %s: missing from the package, skipped";
+inline constexpr const char* RehearsalNotRehearsedFmt = "    %s: not rehearsed (installer program)";
+inline constexpr const char* RehearsalIgnoredFmt = "    %s: unknown command, ignored";
+// (command, statement number, line, server's message)
+inline constexpr const char* RehearsalFailedAtFmt = "    %s: FAILED at statement %d, line %d: %s";
+// (command, message)
+inline constexpr const char* RehearsalFailedFmt = "    %s: FAILED: %s";
+inline constexpr const char* RehearsalStatementFmt = "      statement: %s";
+inline constexpr const char* RehearsalNoDBUpdates = "  No database updates";
+inline constexpr const char* RehearsalNotReached = "  Not reached: an earlier command failed";
+// (from, to)
+inline constexpr const char* RehearsalMetadataFmt = "Metadata version of the copy: %s -> %s";
+inline constexpr const char* RehearsalAllApplied = "Rehearsal passed: every command applied on the copy";
+// (package, database update, command)
+inline constexpr const char* RehearsalFailedSummaryFmt =
+    "Rehearsal failed: package %d, database update %s, command %s did not apply on the copy";
+// (summary)
+inline constexpr const char* RehearsalStopsRunFmt =
+    "%s. The update stops before the database is shut down; nothing was changed.";
+inline constexpr const char* ActRehearse = "Rehearse update";
+inline constexpr const char* PropertiesRehearse = "Rehearse the update on a copy of the database before installing";
+inline constexpr const char* CliOptionRehearse = "run the pending database updates on a copy (see above)";
+inline constexpr const char* CliOptionKeep = "with --rehearse: keep the scratch database and its backup file";
+inline constexpr const char* CliOptionUpdateRehearse =
+    "rehearse on a copy first; install only when every command applied there";
+inline constexpr const char* CliExitRehearsalFailed = "a command failed in the rehearsal (or another error)";
+inline constexpr const char* CliKeepNeedsRehearse = "--keep goes with --rehearse.";
 
 }  // namespace Msg

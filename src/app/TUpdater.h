@@ -13,6 +13,7 @@
 #include "packages/TInstallControl.h"
 #include "packages/TPackage.h"
 #include "packages/TPackageInstaller.h"
+#include "packages/TUpdateRehearsal.h"
 #include "packages/UpdatePlan.h"
 #include "web/InstalledVersion.h"
 
@@ -204,6 +205,15 @@ public:
   // Logs in, downloads and unpacks like the update run, then works out what the run would do;
   // changes neither the database nor the common folder.
   TUpdatePlan PlanUpdate();
+  // Logs in, downloads and unpacks like the update run, then rehearses the pending database
+  // updates on a copy of the database, the report also in the run log; Keep keeps the copy.
+  // Changes neither the database nor the common folder nor the recorded package.
+  TRehearsalReport RehearseUpdate(bool keep);
+  // The next runs rehearse before they install, whatever other/rehearse says (update --rehearse).
+  void SetRehearseFirst(bool value) { FRehearse = FRehearse || value; }
+  bool RehearseFirst() const { return FRehearse; }
+  // The rehearsal, made for each call with the settings and versions now.
+  TUpdateRehearsal Rehearsal();
 
   // --- package number reset (app/ResetPackageNumber.cpp)
   // The new-number dialog, starting at Start; the number chosen, or 0 when cancelled.
@@ -240,6 +250,7 @@ protected:
   bool FUseGbak = false;
   bool FCheckEmptyFiles = false;
   bool FVerifyBackup = true;
+  bool FRehearse = false;           // the run rehearses on a copy of the database before it installs
   QList<TTrustedKey> FTrustedKeys;  // the keys packages must be signed with; none: not checked
   bool FSkipNonExistingScriptCommands = false;
   QStringList FInstallWarnings;

@@ -27,17 +27,9 @@
 // --- settings file
 
 void TUpdater::LoadSettings() {
-  TLoadedSettings settings{FDBParameters,
-                           FServerURL,
-                           FCheckURL,
-                           FDownloadURL,
-                           FFirebirdFolder,
-                           FCommonFolder,
-                           FUseGbak,
-                           FSkipNonExistingScriptCommands,
-                           FCheckEmptyFiles,
-                           FVerifyBackup,
-                           THttpClient::ProxySetting(),
+  TLoadedSettings settings{FDBParameters,    FServerURL,    FCheckURL, FDownloadURL,
+                           FFirebirdFolder,  FCommonFolder, FUseGbak,  FSkipNonExistingScriptCommands,
+                           FCheckEmptyFiles, FVerifyBackup, FRehearse, THttpClient::ProxySetting(),
                            FTrustedKeys};
   Finally([&] { ::LoadSettings(srvConfig, settings, ibDB, *this); }, [&] { TakeSettings(settings); });
 }
@@ -53,6 +45,7 @@ void TUpdater::TakeSettings(const TLoadedSettings& settings) {
   FSkipNonExistingScriptCommands = settings.SkipNonExistingScriptCommands;
   FCheckEmptyFiles = settings.CheckEmptyFiles;
   FVerifyBackup = settings.VerifyBackup;
+  FRehearse = settings.Rehearse;
   FTrustedKeys = settings.TrustedKeys;
   THttpClient::SetProxySetting(settings.Proxy);
 }
@@ -169,7 +162,21 @@ TPackageInstaller TUpdater::Installer() {
                             FSkipNonExistingScriptCommands,
                             {FMetadataMajor, FMetadataMinor},
                             FMetadataUpdateRequired,
-                            FVerifyBackup});
+                            FVerifyBackup,
+                            false,
+                            {}});
+}
+
+TUpdateRehearsal TUpdater::Rehearsal() {
+  return TUpdateRehearsal(*this, FServices,
+                          {FCommonFolder,
+                           FDBParameters,
+                           FSkipNonExistingScriptCommands,
+                           {FMetadataMajor, FMetadataMinor},
+                           FMetadataUpdateRequired,
+                           FVerifyBackup,
+                           true,
+                           {}});
 }
 
 bool TUpdater::Install(const QString& tempFolder, bool unattended, TInstallServices& services) {

@@ -36,4 +36,6 @@ void TUpdater::WithRunLock(const std::function<void()>& body) {
 
 TUpdatePlan TUpdater::PlanUpdate() { return TUpdateRun(*this).Plan(); }
 
+TRehearsalReport TUpdater::RehearseUpdate(bool keep) { return TUpdateRun(*this).Rehearse(keep); }
+
 void TUpdater::RunUpdate(bool unattended) { TUpdateRun(*this).Run(unattended); }

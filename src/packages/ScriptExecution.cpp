@@ -66,7 +66,8 @@ void Disconnect(TFbDatabase& ibDB, const TDBParameters& dbParameters, bool quiet
 }
 
 void Execute(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, const QString& scriptPath,
-             const QString& shownName, const QByteArray& script, TFbScriptError* failed) {
+             const QString& shownName, const QByteArray& script, TFbScriptError* failed,
+             const std::function<QString(const QString&)>& scriptDatabase) {
   TFbTransaction transaction(ibDB, {QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("concurrency")});
   TFbScriptRunner runner(ibDB, transaction);
   runner.OnExecuteError = [&host, failed](const TFbScriptError& e) {
@@ -76,8 +77,8 @@ void Execute(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbPar
   runner.OnDDLCommitted = [&host](const TFbScriptStatement& statement) {
     host.WriteLog(Format(Msg::ScriptDDLCommittedFmt, {statement.Number, statement.Line}), TLogColor::clBlue);
   };
-  runner.OnGetDBName = [&host, &dbParameters](const QString& alias) {
-    const QString name = ScriptDatabaseName(dbParameters, alias);
+  runner.OnGetDBName = [&host, &dbParameters, &scriptDatabase](const QString& alias) {
+    const QString name = scriptDatabase ? scriptDatabase(alias) : ScriptDatabaseName(dbParameters, alias);
     host.WriteLog(Format(Msg::ScriptSwitchingFmt, {alias, name}), TLogColor::clBlue);
     return name;
   };
@@ -114,7 +115,8 @@ QString ScriptDatabaseName(const TDBParameters& dbParameters, const QString& ali
 }
 
 bool RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, bool skipMissing,
-               const QString& scriptPath, TFbScriptError* failed, const QString& shownAs) {
+               const QString& scriptPath, TFbScriptError* failed, const QString& shownAs,
+               const std::function<QString(const QString&)>& scriptDatabase) {
   const QString shownName = shownAs.isEmpty() ? scriptPath : shownAs;
   host.ShowProgressAndLog(Format(Msg::LoadingScriptFmt, {shownName}));
   if (skipMissing && !QFileInfo::exists(scriptPath)) {
@@ -125,7 +127,7 @@ bool RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbP
   const QByteArray script = LoadScript(scriptPath);
   dbParameters.AssignTo(&ibDB);
   try {
-    Execute(host, ibDB, dbParameters, scriptPath, shownName, script, failed);
+    Execute(host, ibDB, dbParameters, scriptPath, shownName, script, failed, scriptDatabase);
   } catch (...) {
     Disconnect(ibDB, dbParameters, true);
     throw;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 class TDBParameters;
 class TFbDatabase;
@@ -15,8 +16,11 @@ class TOperationHost;
 // script is skipped with a maroon line when SkipMissing is set; false then, true when it ran.
 // Failed, when given, receives the failing statement's number, line and text; ShownAs, when
 // given, names the script in the log (its path inside its package, not a temporary folder).
+// ScriptDatabase, when given, names the database a CONNECT 'alias' reaches instead of
+// ScriptDatabaseName (and may raise to refuse it).
 bool RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, bool skipMissing,
-               const QString& scriptPath, TFbScriptError* failed = nullptr, const QString& shownAs = QString());
+               const QString& scriptPath, TFbScriptError* failed = nullptr, const QString& shownAs = QString(),
+               const std::function<QString(const QString& alias)>& scriptDatabase = {});
 
 // The database a script's CONNECT 'alias' reaches: the medical database's server and folder,
 // then the alias in lower case; a name with a colon (server:path) is a connection string of

@@ -180,10 +180,12 @@ void TPackageInstaller::InstallMetaData(const QString& updateFolder, const QStri
           bool ran = false;
           try {
             ran = ::RunScript(FHost, ibDB, FSettings.DBParameters, FSettings.SkipNonExistingScriptCommands,
-                              folder + command, &failed, QDir(updateFolder).relativeFilePath(folder + command));
+                              folder + command, &failed, QDir(updateFolder).relativeFilePath(folder + command),
+                              FSettings.ScriptDatabase);
           } catch (const EAbort&) {
             throw;
           } catch (const std::exception& e) {
+            FControl.CommandEnded({package, command, TCommandResult::Failed, failed, ExceptionMessage(e)});
             // The error names where it happened, for standard error and the box as for the log.
             throw Exception(failed.StatementNo > 0
                                 ? Format(Msg::ScriptCommandFailedFmt,
@@ -191,11 +193,17 @@ void TPackageInstaller::InstallMetaData(const QString& updateFolder, const QStri
                                 : Format(Msg::CommandFailedFmt, {package, command, ExceptionMessage(e)}));
           }
           if (!ran) FWarnings << Format(Msg::WarningScriptSkippedFmt, {command, package});
+          FControl.CommandEnded({package, command, ran ? TCommandResult::Applied : TCommandResult::Skipped});
           break;
         }
         case TDBUCommandKind::Program: {
           QString programFile, parameters;
           SplitProgramCommand(command, programFile, parameters);
+          if (FSettings.Rehearsal) {
+            FHost.WriteLog(Format(Msg::NotRehearsedProgramFmt, {programFile}), TLogColor::clMaroon);
+            FControl.CommandEnded({package, command, TCommandResult::NotRehearsed});
+            break;
+          }
           int exitCode = 0;
           try {
             exitCode = RunProgram(programFile, folder, parameters, updateFolder);
@@ -205,9 +213,13 @@ void TPackageInstaller::InstallMetaData(const QString& updateFolder, const QStri
             throw Exception(Format(Msg::CommandFailedFmt, {package, programFile, ExceptionMessage(e)}));
           }
           if (exitCode != 0) FWarnings << Format(Msg::WarningProgramExitFmt, {programFile, package, exitCode});
+          FControl.CommandEnded({package, command, TCommandResult::Applied});
           break;
         }
-        case TDBUCommandKind::Unknown: FHost.WriteLog(Format(Msg::UnknownExtensionFmt, {command})); break;
+        case TDBUCommandKind::Unknown:
+          FHost.WriteLog(Format(Msg::UnknownExtensionFmt, {command}));
+          FControl.CommandEnded({package, command, TCommandResult::Ignored});
+          break;
       }
       FSettings.Metadata = FControl.RereadDatabaseVersion();
       ++i;

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TFbDatabase;
 
@@ -20,6 +21,10 @@ struct TInstallSettings {
   TMetadataVersion Metadata;            // the database's, updated as commands run
   bool MetadataUpdateRequired = false;  // the run raises the metadata version (and brings database updates)
   bool VerifyBackup = true;             // the backup before the packages is test-restored and compared
+  // A rehearsal on a copy: installer programs are not run, and a script's CONNECT reaches
+  // the database ScriptDatabase names for its alias (it raises for one not to be reached).
+  bool Rehearsal = false;
+  std::function<QString(const QString& alias)> ScriptDatabase;
 };
 
 // Installation of a run's packages (stage 4): the pre-check of their database updates, the
