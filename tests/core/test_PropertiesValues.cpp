@@ -170,6 +170,7 @@ TEST_F(PropertiesValuesTest, SavingKeepsEveryKeyTheDialogDoesNotShowInItsPlace) 
   s.Password = ScramblePasswordText("masterkey");
   s.SkipNonExistingScriptCommands = "FALSE";
   s.VerifyBackup = "FALSE";  // not the default: a save must not lose it
+  s.Rehearse = "TRUE";       // the same
   s.DbPath = "/srv/db/";     // shown and saved with its separator
   QByteArray document = SettingsDocument(s);
   document.replace("  </internet>", "    <mirror>https://mirror.example/</mirror>\r\n  </internet>");
