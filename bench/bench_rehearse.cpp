@@ -30,13 +30,25 @@ using namespace BenchDatabase;
 
 namespace {
 
-// A metadata update as packages bring them: a new column, filled on every row of the notes,
-// an index on it, then the version.
+// A metadata update as packages bring them: a new column with an index, filled on every row
+// of the notes, then the version.
 const char* const kScripts[][2] = {
-    {"add_column.sql", "ALTER TABLE patient_notes ADD reviewed SMALLINT;\nCOMMIT;\n"},
-    {"fill.sql",
-     "UPDATE patient_notes SET reviewed = 1;\nCREATE INDEX patient_notes_reviewed ON patient_notes "
-     "(reviewed);\nCOMMIT;\nUPDATE user_registered SET version_id = '7.10';\n"},
+    {"add_column.sql",
+     "ALTER TABLE patient_notes ADD reviewed SMALLINT;\nCOMMIT;\n"
+     "CREATE INDEX patient_notes_reviewed ON patient_notes (reviewed);\nCOMMIT;\n"},
+    {"fill.sql", "UPDATE patient_notes SET reviewed = 1;\nCOMMIT;\nUPDATE user_registered SET version_id = '7.10';\n"},
+};
+
+// With HV_BENCH_TRACE set, each run-log line with the seconds since the round began: where the
+// rehearsal spends its time.
+class TTimedHost : public TRecordingHost {
+public:
+  void WriteLog(const QString& text, TLogColor color = TLogColor::clBlack, bool fileOnly = false) override {
+    if (Trace && !fileOnly) std::printf("  %6.2f %s\n", Seconds(Round), qPrintable(text));
+    TRecordingHost::WriteLog(text, color, fileOnly);
+  }
+  bool Trace = qEnvironmentVariableIsSet("HV_BENCH_TRACE");
+  QElapsedTimer Round;
 };
 
 }  // namespace
@@ -73,7 +85,7 @@ int main(int argc, char** argv) {
   TPackageList packages;
   packages.push_back(std::make_unique<TPackage>(121, QString(), "DB0000121"));
 
-  TRecordingHost host;
+  TTimedHost host;
   TFbDatabase database;
   TXMLConfig config;
   TLoadedSettings loaded;
@@ -91,6 +103,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     QElapsedTimer t;
     t.start();
+    host.Round.start();
     const TRehearsalReport report = TUpdateRehearsal(host, services, settings).Rehearse(unpack, packages, false);
     rehearsal = std::min(rehearsal, Seconds(t));
     if (report.Failed || report.To != TMetadataVersion{7, 10}) {
