@@ -189,4 +189,35 @@ TEST_F(RehearsalTest, TheSettingRehearsesBeforeARunThatThenInstalls) {
   EXPECT_EQ(QDir(Db().Folder()).entryList({"*rehearse*"}, QDir::Files), QStringList());
 }
 
+// A script's CONNECT to the medical database reaches the copy; one to any other database is
+// refused as a failure, since the rehearsal would change that database for real.
+TEST_F(RehearsalTest, ConnectReachesTheCopyAndNoOtherDatabase) {
+  FServer.Offer("121", "7.010");
+  FServer.Start();
+  const QString own = QFileInfo(Db().FilePath()).fileName();
+  PackageArchives::ZipFiles(
+      FEnv.File("src/121"), FServer.PackagePath(EditionFolder(0), 121),
+      {{"updDB/DB0000121/_Version.DBU", "#7.10\nsame.sql\nother.sql\n"},
+       {"updDB/DB0000121/same.sql", "CONNECT '" + own.toUtf8() + "';\nCREATE TABLE rehearsed_here (id INTEGER);\n"},
+       {"updDB/DB0000121/other.sql",
+        "CONNECT 'archive.fdb';\nCREATE TABLE archived (id INTEGER);\nUPDATE user_registered SET version_id = "
+        "'7.10';\n"}});
+  WriteDatabaseSettings(FEnv, Db(), FServer.BaseURL());
+  const auto before = LiveRows();
+
+  const THvUpdateRun run = RunHvUpdate(QStringList{"plan", "--rehearse"} + Credentials());
+  EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+  const QString out = Joined(run.Out);
+  EXPECT_TRUE(out.contains("    same.sql: applied")) << out.toStdString();
+  EXPECT_TRUE(
+      out.contains("    other.sql: FAILED at statement 1, line 1: The rehearsal runs on the copy of the medical "
+                   "database only: CONNECT 'archive.fdb' reaches 127.0.0.1:" +
+                   Db().Folder() + "/archive.fdb, which it does not change"))
+      << out.toStdString();
+  EXPECT_EQ(
+      Db().QueryValue("select count(*) from rdb$relations where rdb$relation_name = 'REHEARSED_HERE'").AsInteger(), 0)
+      << "the CONNECT to the medical database reached the copy, not the database";
+  ExpectLiveUntouched(before);
+}
+
 }  // namespace
