@@ -335,7 +335,9 @@ inline constexpr const char* CliStatusSummary =
     "Check the installation and the update server, and show the version state";
 inline constexpr const char* CliStatusHelp =
     "Runs the startup checks of the window program: settings file, database, connected users,\n"
-    "update server. Prints the run-log lines (the same run-log file is written) and a summary.";
+    "update server. Prints the run-log lines (the same run-log file is written) and a summary.\n"
+    "An earlier update run that did not finish is made safe first (see the README: the run\n"
+    "journal), and said so in the summary.";
 inline constexpr const char* CliScriptSummary = "Run one SQL script against the installation's database";
 inline constexpr const char* CliScriptHelp =
     "Loads the settings and checks the database as the window program does, then runs the SQL script\n"
@@ -401,7 +403,10 @@ inline constexpr const char* CliUpdateHelp =
     "Runs the startup checks, then the update run of the window's Start button: login to the web\n"
     "site, download, unpack, installation and the version report, with the same run-log lines.\n"
     "The login uses --user with the password in the first line of the file --password-file, else\n"
-    "the remembered login, else asks on the terminal.";
+    "the remembered login, else asks on the terminal. With --rehearse (or the setting\n"
+    "other/rehearse) the pending database updates are first rehearsed on a copy of the database\n"
+    "(see plan --help); when a command fails there, the run stops before the database is shut\n"
+    "down, prints the rehearsal's report and changes nothing.";
 inline constexpr const char* CliOptionAttended =
     "ask as \"Run update with confirmations\" does (warning, backup, cycle)";
 inline constexpr const char* CliOptionUser = "the web site's user name (with --password-file)";
@@ -613,13 +618,23 @@ inline constexpr const char* CliPlanHelp =
     "downloads stay in the package cache), then prints per package its database updates with the\n"
     "blocks still to apply against the database's metadata version and their commands, its file\n"
     "updates, and whether the run would back the database up and force the other users off.\n"
-    "Neither the database nor the common folder is changed; the login is as for update.";
+    "Neither the database nor the common folder is changed; the login is as for update.\n"
+    "\n"
+    "With --rehearse the database is also backed up online (it stays in use), the backup restored\n"
+    "into a scratch database beside it, and every pending block of every package run on that\n"
+    "copy as the update would run it; installer programs are not run. Printed per package and\n"
+    "command: applied, or failed with the statement's number, line and text and the server's\n"
+    "message; then the metadata version the copy reached. The scratch database and the backup\n"
+    "file are removed afterwards (--keep keeps them and says where). Exit code 1 when a command\n"
+    "failed.";
 inline constexpr const char* PlanNothing = "No packages to install: the database is up to date.";
 inline constexpr const char* PlanPackageFmt = "Package %d";
 inline constexpr const char* PlanDBUpdateFmt = "  Database update %s";
 inline constexpr const char* PlanBlockPendingFmt = "    %s  to apply";
 inline constexpr const char* PlanBlockAppliedFmt = "    %s  applied already, skipped";
 inline constexpr const char* PlanCommandFmt = "      %s";
+inline constexpr const char* PlanCommandDoneFmt =
+    "      %s (finished by an earlier run that did not end: not run again)";
 inline constexpr const char* PlanFileUpdateFmt = "  File update %s";
 inline constexpr const char* PlanNoFileUpdates = "  No file updates";
 inline constexpr const char* PlanMetadataFmt = "Metadata version: %s -> %s";
@@ -914,5 +929,62 @@ inline constexpr const char* RollbackCacheRemovedFmt = "Removed %s from the pack
 inline constexpr const char* FileNotDeletedFmt = "The file %s could not be deleted.";
 inline constexpr const char* RollbackDoneFmt =
     "The installation is back as it was before the update run started %s: package %d, metadata version %d.%d.";
+
+// --- rehearsal of an update on a copy of the database
+inline constexpr const char* Rehearsing = "Rehearsing";
+inline constexpr const char* RehearsalStart =
+    "Rehearsing the update on a copy of the database: the database stays online and is not changed";
+// (database, backup file)
+inline constexpr const char* RehearsalBackupFmt = "Rehearsal: online backup of %s into %s";
+// (scratch database)
+inline constexpr const char* RehearsalRestoreFmt = "Rehearsal: restoring the backup into the scratch database %s";
+// (package number)
+inline constexpr const char* RehearsingPackageFmt = "Rehearsing package %d";
+// (installer program)
+inline constexpr const char* NotRehearsedProgramFmt = "Not rehearsed: installer program %s";
+// (alias, database)
+inline constexpr const char* RehearsalOtherDatabaseFmt =
+    "The rehearsal runs on the copy of the medical database only: CONNECT '%s' reaches %s, which it does not change";
+// (backup file, error)
+inline constexpr const char* RehearsalBackupNotRemovedFmt = "The rehearsal's backup file %s could not be removed: %s";
+// (backup file, server)
+inline constexpr const char* RehearsalBackupOnServerFmt =
+    "The rehearsal's backup file %s stays on the database server %s: remove it there";
+// (scratch database, backup file)
+inline constexpr const char* RehearsalKeptFmt = "Kept for inspection: the scratch database %s and the backup file %s";
+inline constexpr const char* RehearsalRemoved = "The scratch database and the rehearsal's backup file are removed";
+// The report, per package and command.
+inline constexpr const char* RehearsalHeading =
+    "Rehearsal on a copy of the database (nothing of the database changed):";
+inline constexpr const char* RehearsalPackageFmt = "Package %d";
+inline constexpr const char* RehearsalDBUpdateFmt = "  Database update %s";
+inline constexpr const char* RehearsalAppliedFmt = "    %s: applied";
+inline constexpr const char* RehearsalSkippedFmt = "    %s: missing from the package, skipped";
+inline constexpr const char* RehearsalNotRehearsedFmt = "    %s: not rehearsed (installer program)";
+inline constexpr const char* RehearsalIgnoredFmt = "    %s: unknown command, ignored";
+// (command, statement number, line, server's message)
+inline constexpr const char* RehearsalFailedAtFmt = "    %s: FAILED at statement %d, line %d: %s";
+// (command, message)
+inline constexpr const char* RehearsalFailedFmt = "    %s: FAILED: %s";
+inline constexpr const char* RehearsalStatementFmt = "      statement: %s";
+inline constexpr const char* RehearsalNoDBUpdates = "  No database updates";
+inline constexpr const char* RehearsalNotReached = "  Not reached: an earlier command failed";
+// (from, to)
+inline constexpr const char* RehearsalMetadataFmt = "Metadata version of the copy: %s -> %s";
+inline constexpr const char* RehearsalAllApplied = "Rehearsal passed: every command applied on the copy";
+// (package, database update, command)
+inline constexpr const char* RehearsalFailedSummaryFmt =
+    "Rehearsal failed: package %d, database update %s, command %s did not apply on the copy";
+// (summary)
+inline constexpr const char* RehearsalStopsRunFmt =
+    "%s. The update stops before the database is shut down; nothing was changed.";
+inline constexpr const char* ActRehearse = "Rehearse update";
+inline constexpr const char* PropertiesRehearse = "Rehearse the update on a copy of the database before installing";
+inline constexpr const char* CliOptionRehearse = "run the pending database updates on a copy (see above)";
+inline constexpr const char* CliOptionKeep = "with --rehearse: keep the scratch database and its backup file";
+inline constexpr const char* CliOptionUpdateRehearse =
+    "rehearse on a copy first; install only when every command applied there";
+inline constexpr const char* CliExitRehearsalFailed = "a command failed in the rehearsal (or another error)";
+inline constexpr const char* CliKeepNeedsRehearse = "--keep goes with --rehearse.";
 
 }  // namespace Msg

@@ -113,6 +113,7 @@ bool TUpdateRun::UnpackAndInstall(int accountId, bool unattended) {
         FUnpackFolder = NewUnpackFolder();
         BeginJournal();
         U.UnpackPackages(FUnpackFolder);
+        if (U.FRehearse) RehearseBeforeInstall();
         cancelled = InstallAndReport(accountId, unattended);
       },
       [&] {
@@ -183,15 +184,54 @@ TUpdatePlan TUpdateRun::Plan() {
       [&] {
         FUnpackFolder = NewUnpackFolder();
         U.UnpackPackages(FUnpackFolder);
-        plan = ::PlanUpdate(FUnpackFolder, U.FPackages, {U.FMetadataMajor, U.FMetadataMinor}, U.FMetadataUpdateRequired,
-                            U.CountConnectedUsers(),
-                            [this](const QString& text, bool showBar, const QString& caption, int position, int max) {
-                              U.ShowProgress(text, showBar, caption, position, max);
-                            });
+        plan = ::PlanUpdate(
+            FUnpackFolder, U.FPackages, {U.FMetadataMajor, U.FMetadataMinor}, U.FMetadataUpdateRequired,
+            U.CountConnectedUsers(),
+            [this](const QString& text, bool showBar, const QString& caption, int position, int max) {
+              U.ShowProgress(text, showBar, caption, position, max);
+            },
+            U.PendingResume());
       },
       [&] {
         if (!FUnpackFolder.isEmpty()) U.DeleteFolder(FUnpackFolder);
         U.HideProgress();
       });
   return plan;
+}
+
+void TUpdateRun::RehearseBeforeInstall() {
+  const TRehearsalReport report = U.Rehearsal().Rehearse(FUnpackFolder, U.FPackages, false);
+  if (report.Failed) throw Exception(Format(Msg::RehearsalStopsRunFmt, {report.Failure}));
+}
+
+TRehearsalReport TUpdateRun::Rehearse(bool keep) {
+  TRehearsalReport report;
+  report.From = report.To = {U.FMetadataMajor, U.FMetadataMinor};
+  if (!U.PackagesAvailable()) {
+    U.WriteLog(Msg::PlanNothing);
+    return report;
+  }
+  U.SetUpdating(true);      // the other commands wait while the copy is made and worked on
+  U.FInterruptible = true;  // nothing of the installation changes: a close ends it at once
+  Guarded(
+      [&] {
+        Login();
+        U.WithErrorLine([&] {
+          U.DownloadPackages(true);
+          Finally(
+              [&] {
+                FUnpackFolder = NewUnpackFolder();
+                U.UnpackPackages(FUnpackFolder);
+                report = U.Rehearsal().Rehearse(FUnpackFolder, U.FPackages, keep);
+              },
+              [&] {
+                if (!FUnpackFolder.isEmpty()) U.DeleteFolder(FUnpackFolder);
+              });
+        });
+      },
+      [&] {
+        U.SetUpdating(false);
+        U.HideProgress();
+      });
+  return report;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "packages/RehearsalReport.h"
 #include "packages/UpdatePlan.h"
 
 #include <QString>
@@ -19,6 +20,8 @@ public:
   // Unattended: no metadata warning, no questions about cached packages or the backup.
   void Run(bool unattended);
   TUpdatePlan Plan();
+  // The plan's login, download and unpack, then the rehearsal on a copy of the database.
+  TRehearsalReport Rehearse(bool keep);
 
 private:
   void RunSteps(bool unattended);
@@ -40,6 +43,8 @@ private:
   // The journal's end: Result "success", "failed" or "stopped"; a failure to write it is a
   // red line, never the run's error.
   void EndJournal(const QString& result, const QString& message);
+  // The rehearsal before installing; raises with its summary when a command failed.
+  void RehearseBeforeInstall();
   // Body, then CleanUp on every way out, with the interruptible stretch ended first: from then
   // on a close request waits for the run's end, so the clean-up is never cut short.
   void Guarded(const std::function<void()>& body, const std::function<void()>& cleanUp);

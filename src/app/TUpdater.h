@@ -14,6 +14,7 @@
 #include "packages/TPackage.h"
 #include "packages/TPackageInstaller.h"
 #include "packages/TResumeState.h"
+#include "packages/TUpdateRehearsal.h"
 #include "packages/UpdatePlan.h"
 #include "web/InstalledVersion.h"
 
@@ -208,9 +209,21 @@ public:
   // Runs body holding the installation's run lock (one update, service or reset at a time);
   // raises, with a red line, when another live run holds it.
   void WithRunLock(const std::function<void()>& body) override;
+  void WithJournal(const QString& kind, const std::function<void()>& body) override;
   // Logs in, downloads and unpacks like the update run, then works out what the run would do;
   // changes neither the database nor the common folder.
   TUpdatePlan PlanUpdate();
+  // Logs in, downloads and unpacks like the update run, then rehearses the pending database
+  // updates on a copy of the database, the report also in the run log; Keep keeps the copy.
+  // Changes neither the database nor the common folder nor the recorded package.
+  TRehearsalReport RehearseUpdate(bool keep);
+  // The next runs rehearse before they install, whatever other/rehearse says (update --rehearse).
+  void SetRehearseFirst(bool value) { FRehearse = FRehearse || value; }
+  bool RehearseFirst() const { return FRehearse; }
+  // The rehearsal, made for each call with the settings and versions now.
+  // What the next run would take over from an earlier one that did not succeed.
+  TResumeState PendingResume();
+  TUpdateRehearsal Rehearsal();
 
   // --- package number reset (app/ResetPackageNumber.cpp)
   // The new-number dialog, starting at Start; the number chosen, or 0 when cancelled.
@@ -247,6 +260,7 @@ protected:
   bool FUseGbak = false;
   bool FCheckEmptyFiles = false;
   bool FVerifyBackup = true;
+  bool FRehearse = false;           // the run rehearses on a copy of the database before it installs
   QList<TTrustedKey> FTrustedKeys;  // the keys packages must be signed with; none: not checked
   bool FSkipNonExistingScriptCommands = false;
   QStringList FInstallWarnings;

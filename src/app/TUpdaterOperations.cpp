@@ -29,17 +29,9 @@
 // --- settings file
 
 void TUpdater::LoadSettings() {
-  TLoadedSettings settings{FDBParameters,
-                           FServerURL,
-                           FCheckURL,
-                           FDownloadURL,
-                           FFirebirdFolder,
-                           FCommonFolder,
-                           FUseGbak,
-                           FSkipNonExistingScriptCommands,
-                           FCheckEmptyFiles,
-                           FVerifyBackup,
-                           THttpClient::ProxySetting(),
+  TLoadedSettings settings{FDBParameters,    FServerURL,    FCheckURL, FDownloadURL,
+                           FFirebirdFolder,  FCommonFolder, FUseGbak,  FSkipNonExistingScriptCommands,
+                           FCheckEmptyFiles, FVerifyBackup, FRehearse, THttpClient::ProxySetting(),
                            FTrustedKeys};
   Finally([&] { ::LoadSettings(srvConfig, settings, ibDB, *this); }, [&] { TakeSettings(settings); });
 }
@@ -55,6 +47,7 @@ void TUpdater::TakeSettings(const TLoadedSettings& settings) {
   FSkipNonExistingScriptCommands = settings.SkipNonExistingScriptCommands;
   FCheckEmptyFiles = settings.CheckEmptyFiles;
   FVerifyBackup = settings.VerifyBackup;
+  FRehearse = settings.Rehearse;
   FTrustedKeys = settings.TrustedKeys;
   THttpClient::SetProxySetting(settings.Proxy);
 }
@@ -77,28 +70,28 @@ void TUpdater::ProbeDatabase() {
   WriteLog(Format(Msg::UsersConnectedFmt, {FUsersConnected}));
 }
 
+void TUpdater::WithJournal(const QString& kind, const std::function<void()>& body) {
+  if (!FRunLock || FJournal) {
+    body();  // no updates folder to keep a journal in, or within a run that keeps its own
+    return;
+  }
+  const TRunLock::THolder self = TRunLock::ReadHolder(FRunLock->Path());
+  FJournal = std::make_unique<TRunJournal>(MakeUpdatePath(FCommonFolder),
+                                           TJournalFields{{QStringLiteral("kind"), kind},
+                                                          {QStringLiteral("host"), self.Host},
+                                                          {QStringLiteral("user"), self.User},
+                                                          {QStringLiteral("pid"), QString::number(self.Pid)},
+                                                          {QStringLiteral("database"), ibDB.DBName()}});
+  Finally(body, [this] {
+    std::unique_ptr<TRunJournal> journal = std::move(FJournal);
+    journal->End(QStringLiteral("ended"), QString(), false);
+  });
+}
+
 void TUpdater::RollbackLastRun() { TRunRollback(*this).Run(); }
 
 void TUpdater::BackupRestoreCycle() {
-  // The cycle moves the database aside: a journal lets the next start put it back when the
-  // cycle is cut off. Held under the lock the cycle takes (its own call then finds it held).
-  WithRunLock([this] {
-    const QString updatesFolder = MakeUpdatePath(FCommonFolder);
-    if (FRunLock) {
-      const TRunLock::THolder self = TRunLock::ReadHolder(FRunLock->Path());
-      FJournal = std::make_unique<TRunJournal>(updatesFolder,
-                                               TJournalFields{{QStringLiteral("kind"), QStringLiteral("cycle")},
-                                                              {QStringLiteral("host"), self.Host},
-                                                              {QStringLiteral("user"), self.User},
-                                                              {QStringLiteral("pid"), QString::number(self.Pid)},
-                                                              {QStringLiteral("database"), ibDB.DBName()}});
-    }
-    Finally([this] { FServices.BackupRestoreCycle(); },
-            [this] {
-              if (FJournal) FJournal->End(QStringLiteral("ended"), QString(), false);
-              FJournal.reset();
-            });
-  });
+  FServices.BackupRestoreCycle();
   RefreshShutdownMode();
 }
 
@@ -192,7 +185,34 @@ TPackageInstaller TUpdater::Installer() {
                             {FMetadataMajor, FMetadataMinor},
                             FMetadataUpdateRequired,
                             FVerifyBackup,
+                            false,
+                            {},
                             FResume});
+}
+
+TResumeState TUpdater::PendingResume() {
+  // The rehearsal does what the run would do: it resumes as the run would.
+  if (FJournal) return FResume;
+  try {
+    return TResumeState::FromJournal(
+        TRunJournal::Read(MakeUpdatePath(FCommonFolder) + QLatin1String(TRunJournal::LastFileName)),
+        ::ReadCreationStamp(ibDB));
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+TUpdateRehearsal TUpdater::Rehearsal() {
+  return TUpdateRehearsal(*this, FServices,
+                          {FCommonFolder,
+                           FDBParameters,
+                           FSkipNonExistingScriptCommands,
+                           {FMetadataMajor, FMetadataMinor},
+                           FMetadataUpdateRequired,
+                           FVerifyBackup,
+                           true,
+                           {},
+                           PendingResume()});
 }
 
 bool TUpdater::Install(const QString& tempFolder, bool unattended, TInstallServices& services) {

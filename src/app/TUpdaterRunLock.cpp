@@ -39,4 +39,6 @@ void TUpdater::RecoverInterruptedRun() { FInterruptedRun = TRunRecovery(*this).R
 
 TUpdatePlan TUpdater::PlanUpdate() { return TUpdateRun(*this).Plan(); }
 
+TRehearsalReport TUpdater::RehearseUpdate(bool keep) { return TUpdateRun(*this).Rehearse(keep); }
+
 void TUpdater::RunUpdate(bool unattended) { TUpdateRun(*this).Run(unattended); }

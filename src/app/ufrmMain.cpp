@@ -152,6 +152,7 @@ void TfrmMain::SetUpTexts() {
   const std::pair<QAction*, const char*> captions[] = {{u.actCheck, Msg::ActCheck},
                                                        {u.actUpdate, Msg::ActUpdate},
                                                        {u.actAttendedRun, Msg::ActAttendedRun},
+                                                       {u.actRehearse, Msg::ActRehearse},
                                                        {u.actBackup, Msg::ActBackup},
                                                        {u.actRestore, Msg::ActRestore},
                                                        {u.actBackupRestore, Msg::ActBackupRestore},
@@ -229,6 +230,9 @@ void TfrmMain::SetUpActions() {
           [this] { RunGuarded(Prompts(), [this] { FUpdater->RunUpdate(true); }); });
   connect(u.actAttendedRun, &QAction::triggered, this,
           [this] { RunGuarded(Prompts(), [this] { FUpdater->RunUpdate(false); }); });
+  // The report is written to the log; the copy is never kept from the window.
+  connect(u.actRehearse, &QAction::triggered, this,
+          [this] { RunGuarded(Prompts(), [this] { FUpdater->RehearseUpdate(false); }); });
   command(u.actBackup, &TUpdater::BackupCommand);
   command(u.actRestore, &TUpdater::RestoreCommand);
   command(u.actBackupRestore, &TUpdater::BackupRestoreCycle);
@@ -311,6 +315,7 @@ void TfrmMain::UpdateActions() {
     a->setEnabled(work);
   u.actUpdate->setEnabled(update);
   u.actAttendedRun->setEnabled(update);
+  u.actRehearse->setEnabled(update);
   u.actClearCache->setEnabled(idle && QFileInfo(PackageCacheFolder()).isDir());
   u.actProperties->setEnabled(idle);
   u.actExit->setEnabled(idle);

@@ -46,6 +46,7 @@ const std::vector<TExitCodeEntry>& ExitCodeEntries() {
       {ecSuccess, nullptr, Msg::CliExitSuccess},
       {ecSuccess, "status", Msg::CliExitUpToDate},
       {ecFailure, nullptr, Msg::CliExitFailure},
+      {ecFailure, "plan", Msg::CliExitRehearsalFailed},
       {ecUsage, nullptr, Msg::CliExitUsage},
       {ecPackagesAvailable, "status", Msg::CliExitPackagesAvailable},
       {ecNotInstalled, "update", Msg::CliExitNotInstalled},
@@ -81,12 +82,19 @@ const std::vector<TCliVerb>& CliVerbs() {
         kNo,
         {"--user", "U", Msg::CliOptionUser},
         {"--password-file", "F", Msg::CliOptionPasswordFile},
+        {"--rehearse", nullptr, Msg::CliOptionUpdateRehearse},
         kHelp},
        RunUpdateVerb},
       {"plan",
        Msg::CliPlanSummary,
        Msg::CliPlanHelp,
-       {kYes, kNo, {"--user", "U", Msg::CliOptionUser}, {"--password-file", "F", Msg::CliOptionPasswordFile}, kHelp},
+       {kYes,
+        kNo,
+        {"--user", "U", Msg::CliOptionUser},
+        {"--password-file", "F", Msg::CliOptionPasswordFile},
+        {"--rehearse", nullptr, Msg::CliOptionRehearse},
+        {"--keep", nullptr, Msg::CliOptionKeep},
+        kHelp},
        RunPlanVerb},
       {"reset-package",
        Msg::CliResetPackageSummary,
@@ -219,6 +227,8 @@ TParseResult ParseCommandLine(const QStringList& arguments) {
     return UsageError(Format(Msg::CliMissingArgumentFmt, {verb->ArgumentName}), verbCommand);
   if (result.Invocation.Has(QStringLiteral("yes")) && result.Invocation.Has(QStringLiteral("no")))
     return UsageError(Msg::CliConflictingOptions, verbCommand);
+  if (result.Invocation.Has(QStringLiteral("keep")) && !result.Invocation.Has(QStringLiteral("rehearse")))
+    return UsageError(Msg::CliKeepNeedsRehearse, verbCommand);
   result.Verb = verb;
   return result;
 }

@@ -27,6 +27,9 @@ void SetLogin(const TInvocation& invocation, TConsoleView& view) {
 int RunPlanVerb(const TInvocation& invocation) {
   return RunOnController(invocation, TVerbStartup::Full, [&invocation](TUpdater& updater, TConsoleView& view) {
     SetLogin(invocation, view);
+    // The rehearsal's report is the run log's: on standard output like every log line.
+    if (invocation.Has(QStringLiteral("rehearse")))
+      return int(updater.RehearseUpdate(invocation.Has(QStringLiteral("keep"))).Failed ? ecFailure : ecSuccess);
     const TUpdatePlan plan = updater.PlanUpdate();
     for (const QString& line : PlanLines(plan)) TConsoleView::Print(stdout, line + QLatin1Char('\n'));
     return int(ecSuccess);
@@ -36,6 +39,7 @@ int RunPlanVerb(const TInvocation& invocation) {
 int RunUpdateVerb(const TInvocation& invocation) {
   return RunOnController(invocation, TVerbStartup::Full, [&invocation](TUpdater& updater, TConsoleView& view) {
     SetLogin(invocation, view);
+    updater.SetRehearseFirst(invocation.Has(QStringLiteral("rehearse")));
     updater.RunUpdate(!invocation.Has(QStringLiteral("attended")));
     // A run that installed everything leaves nothing available; one that still has packages
     // ended at the question about the other users.

@@ -93,6 +93,7 @@ void LoadSettings(TXMLConfig& srvConfig, TLoadedSettings& settings, TFbDatabase&
   settings.SkipNonExistingScriptCommands = srvConfig.ReadBool(Other, "skipnonexistingscriptcommands", true);
   settings.CheckEmptyFiles = srvConfig.ReadBool(Other, "checkemptyfiles", false);
   settings.VerifyBackup = srvConfig.ReadBool(Other, "verifybackup", true);
+  settings.Rehearse = srvConfig.ReadBool(Other, "rehearse", false);
   const QString common = settings.CommonFolder = srvConfig.ReadString(HV, "commonfolder", QString());
 
   const QString marker = AppendCharIfMissing(common, QLatin1Char(PathDelim)) + Msg::CommonFolderMarkerFileName;

@@ -21,6 +21,7 @@ struct TLoadedSettings {
   bool SkipNonExistingScriptCommands = false;
   bool CheckEmptyFiles = false;
   bool VerifyBackup = true;        // the backup before an update is test-restored and compared
+  bool Rehearse = false;           // an update is rehearsed on a copy of the database first
   TProxySetting Proxy;             // the way to the update server
   QList<TTrustedKey> TrustedKeys;  // the keys packages must be signed with; none: not checked
 };

@@ -74,6 +74,7 @@ TPropertiesValues ReadPropertiesValues(const QString& fileName) {
   readBool(Firebird, "usegbak", v.UseGbak);
   readBool(Other, "checkemptyfiles", v.CheckEmpty);
   readBool(Other, "verifybackup", v.VerifyBackup, true);
+  readBool(Other, "rehearse", v.Rehearse);
   v.HVDBFolder = srvConfig.ReadString(HV, "commonfolder", QString());
   const QString path = WithSeparator(srvConfig.ReadString(Medical, "path", QString()));
   v.DBPath = Format("%s:%s", {srvConfig.ReadString(Medical, "server", QString()), path});
@@ -136,6 +137,7 @@ void SavePropertiesValues(const QString& fileName, const TPropertiesValues& v) {
     srvConfig.ReplaceString(Medical, "library", v.LibraryName);
     srvConfig.ReplaceString(Other, "checkemptyfiles", TXMLConfig::BoolText(v.CheckEmpty));
     srvConfig.ReplaceString(Other, "verifybackup", TXMLConfig::BoolText(v.VerifyBackup));
+    srvConfig.ReplaceString(Other, "rehearse", TXMLConfig::BoolText(v.Rehearse));
     // Without a proxy the file is as files without one always were.
     if (proxy.isEmpty())
       srvConfig.RemoveKey(Internet, "proxy");

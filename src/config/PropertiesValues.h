@@ -15,6 +15,7 @@ struct TPropertiesValues {
   bool UseGbak = false;
   bool CheckEmpty = false;
   bool VerifyBackup = true;  // the backup before an update is test-restored and compared
+  bool Rehearse = false;     // an update is rehearsed on a copy of the database first
   QString HVDBFolder;
   QString DBPath;  // server, a colon, the database folder with its separator
   QString User;

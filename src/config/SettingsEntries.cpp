@@ -33,6 +33,7 @@ constexpr TKey kKeys[] = {
     {SettingsKeys::Other, "skipnonexistingscriptcommands", TKind::Boolean, "TRUE"},
     {SettingsKeys::Other, "checkemptyfiles", TKind::Boolean, "FALSE"},
     {SettingsKeys::Other, "verifybackup", TKind::Boolean, "TRUE"},
+    {SettingsKeys::Other, "rehearse", TKind::Boolean, "FALSE"},
     {SettingsKeys::HV, "commonfolder", TKind::Text, ""},
     {SettingsKeys::Medical, "server", TKind::Text, ""},
     {SettingsKeys::Medical, "path", TKind::Text, ""},

@@ -38,6 +38,7 @@ void CreateDefaultSettings(TXMLConfig& config) {
     config.WriteBool(Other, "skipnonexistingscriptcommands", false);
     config.WriteBool(Other, "checkemptyfiles", false);
     config.WriteBool(Other, "verifybackup", true);
+    config.WriteBool(Other, "rehearse", false);
     config.WriteString(HV, "commonfolder", ini.GetCommonFolder());
     config.WriteString(Medical, "server", ini.MedicalServer);
     config.WriteString(Medical, "path", ini.GetMedicalPath());

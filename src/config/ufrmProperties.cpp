@@ -75,6 +75,7 @@ void TfrmProperties::SetUpTexts() {
   u.lProxyPassword->setText(Msg::PropertiesProxyPassword);
   u.cbEmpty->setText(Msg::PropertiesCheckEmpty);
   u.cbVerifyBackup->setText(Msg::PropertiesVerifyBackup);
+  u.cbRehearse->setText(Msg::PropertiesRehearse);
   u.cbUseGbak->setText(Msg::PropertiesUseGbak);
   u.lFBPath->setText(Msg::PropertiesFBPath);
   u.lHVDBFolder->setText(Msg::PropertiesCommonFolder);
@@ -146,6 +147,7 @@ void TfrmProperties::FormCreate() {
   u.cbUseGbak->setChecked(v.UseGbak);
   u.cbEmpty->setChecked(v.CheckEmpty);
   u.cbVerifyBackup->setChecked(v.VerifyBackup);
+  u.cbRehearse->setChecked(v.Rehearse);
   u.eHVDBFolder->setText(v.HVDBFolder);
   u.eDBPath->setText(v.DBPath);
   u.eUser->setText(v.User);
@@ -175,6 +177,7 @@ TPropertiesValues TfrmProperties::Values() const {
   v.UseGbak = u.cbUseGbak->isChecked();
   v.CheckEmpty = u.cbEmpty->isChecked();
   v.VerifyBackup = u.cbVerifyBackup->isChecked();
+  v.Rehearse = u.cbRehearse->isChecked();
   v.HVDBFolder = u.eHVDBFolder->text();
   v.DBPath = u.eDBPath->text();
   v.User = u.eUser->text();

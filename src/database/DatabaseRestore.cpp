@@ -144,19 +144,22 @@ void TDatabaseServices::BackupRestoreCycle() {
     return;
   // One step from the shutdown to online: a close request waits for the database to be online.
   FLock.WithRunLock([this] {
-    AsService([this] {
-      ShutdownDatabase();
-      // The database is brought online on every way out; an error of that after the cycle's own
-      // error is a line of its own, and the cycle's error is the one shown.
-      FinallyKeepFirst(
-          [this] {
-            BackupDatabase(true, false, QString());
-            RestoreDatabase(true);
-          },
-          [this] { BringDatabaseOnline(); },
-          [this](const std::exception& e) {
-            FHost.WriteLog(Format(Msg::CleanUpFailedFmt, {ExceptionMessage(e)}), TLogColor::clRed);
-          });
+    // A journal of its own: cut off after the move-aside, the next start puts the database back.
+    FLock.WithJournal(QStringLiteral("cycle"), [this] {
+      AsService([this] {
+        ShutdownDatabase();
+        // The database is brought online on every way out; an error of that after the cycle's own
+        // error is a line of its own, and the cycle's error is the one shown.
+        FinallyKeepFirst(
+            [this] {
+              BackupDatabase(true, false, QString());
+              RestoreDatabase(true);
+            },
+            [this] { BringDatabaseOnline(); },
+            [this](const std::exception& e) {
+              FHost.WriteLog(Format(Msg::CleanUpFailedFmt, {ExceptionMessage(e)}), TLogColor::clRed);
+            });
+      });
     });
   });
 }

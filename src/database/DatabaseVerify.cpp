@@ -16,8 +16,6 @@
 #include "platform/Format.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <map>
 
@@ -113,16 +111,9 @@ void TDatabaseServices::VerifyBackup(const QString& backupFile) {
   const QString tag = QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 16);
   const QString scratch = ChangeServerFileExt(path, QStringLiteral(".verify-%1.fdb").arg(tag));
 
-  TFbDatabase live;
-  live.SetDBName(ibDB.DBName());
-  live.SetLibraryName(ibDB.LibraryName());
-  live.ConnectParams() = ibDB.ConnectParams();
-  live.SetSQLDialect(ibDB.SQLDialect());
-  TFbDatabase copy;
-  copy.SetDBName(server.isEmpty() ? scratch : server + QLatin1Char(':') + scratch);
-  copy.SetLibraryName(ibDB.LibraryName());
-  copy.ConnectParams() = ibDB.ConnectParams();
-  copy.SetSQLDialect(ibDB.SQLDialect());
+  TFbDatabase live, copy;
+  ConfigureLikeLive(live, ibDB.DBName());
+  ConfigureLikeLive(copy, server.isEmpty() ? scratch : server + QLatin1Char(':') + scratch);
 
   AsService([&] {
     FHost.WriteLog(Format(Msg::VerifyingBackupFmt, {backup, scratch}));
@@ -130,22 +121,8 @@ void TDatabaseServices::VerifyBackup(const QString& backupFile) {
     elapsed.start();
     bool restored = false;
     auto verify = [&] {
-      TFbRestoreRequest request;
-      request.BackupFile = backup;
-      request.DatabaseName = scratch;
-      request.Options = TFbRestoreOptions::CreateNewDB;  // never over an existing file
-      request.Verbose = FVerboseBackup;
       try {
-        service.Attach();
-        RunService(service, Msg::VerifyingBackup, [&] {
-          service.Restore(
-              request,
-              [&](const QString& line) {
-                ServiceTextNotify(line, Msg::VerifyingBackup,
-                                  RestoreEstimate(GetFileSizeByName(scratch), GetFileSizeByName(backup)));
-              },
-              [this] { FHost.ProcessMessages(); });
-        });
+        RestoreIntoScratch(service, backup, scratch, Msg::VerifyingBackup);
       } catch (const std::exception& e) {
         throw Exception(Format(Msg::VerifyRestoreFailedFmt, {backup, ExceptionMessage(e)}));
       }
@@ -175,23 +152,7 @@ void TDatabaseServices::VerifyBackup(const QString& backupFile) {
       } catch (const std::exception&) {
         // Only a read-only snapshot was open on it; the server ends it with the attachment.
       }
-      try {
-        copy.Close();
-        copy.Open();
-        copy.Drop();
-      } catch (const std::exception& e) {
-        try {
-          copy.Close();
-        } catch (const std::exception&) {
-          // The error that counts is the one of the drop, said below.
-        }
-        // A restore that failed half-way may leave a file the server cannot open: removed
-        // here when this computer is the server and may; one that failed early left none.
-        const bool local = IsLocalServer(server);
-        if (local && QFileInfo::exists(scratch)) QFile::remove(scratch);
-        if ((restored && !local) || (local && QFileInfo::exists(scratch)))
-          FHost.WriteLog(Format(Msg::ScratchNotRemovedFmt, {scratch, ExceptionMessage(e)}), TLogColor::clRed);
-      }
+      DropScratch(copy, server, scratch, restored);
     });
   });
 }

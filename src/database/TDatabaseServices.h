@@ -1,5 +1,6 @@
 #pragma once
 #include "database/TInstallServices.h"
+#include "database/TScratchCopy.h"
 #include "libs/TOperationHost.h"
 #include "libs/TRunLockScope.h"
 
@@ -36,6 +37,14 @@ public:
   // The test restore of a fresh backup, compared with the live database (shut down, so its
   // counts hold still); raises with what differed. Never touches the live file or the backup.
   void VerifyBackup(const QString& backupFile) override;
+  // An online backup of the live database into a backup file of its own and its restore into
+  // a scratch database beside the live one (TScratchCopy); the live file, its usual backup and
+  // its plain copy are not touched. On failure whatever was made is removed before the error
+  // goes on.
+  TScratchCopy MakeScratchCopy();
+  // Drops the scratch database and removes the backup file; whatever stays is a red line.
+  // True when both are gone. Never raises.
+  bool RemoveScratchCopy(const TScratchCopy& copy);
   // The forced shutdown; never raises.
   void ShutdownDatabase() override;
   // Raises only when the services manager cannot be reached.
@@ -67,6 +76,14 @@ private:
   void RequireNoOtherAttachment(const QString& path);
   // Moves a leftover moved-aside file out of the way under a dated name, saying so.
   void KeepLeftover(const QString& aside);
+  // Restores Backup into the new database Scratch through Service, with Caption on the bar.
+  void RestoreIntoScratch(TFbService& service, const QString& backup, const QString& scratch, const char* caption);
+  // Drops the scratch database Copy points at (removing its file when this computer is the
+  // server and the server could not); a scratch database left behind is a red line. Never raises.
+  // True when the scratch database is gone.
+  bool DropScratch(TFbDatabase& copy, const QString& server, const QString& scratch, bool restored);
+  // A database object with ibDB's library, login and dialect, pointed at Name.
+  void ConfigureLikeLive(TFbDatabase& database, const QString& name) const;
   // Runs Body with ServiceRunning set: a close request waits until it has ended.
   void AsService(const std::function<void()>& body);
   // One output line: the estimate shown on the bar a few times a second, the line into the

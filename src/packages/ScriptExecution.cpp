@@ -66,8 +66,8 @@ void Disconnect(TFbDatabase& ibDB, const TDBParameters& dbParameters, bool quiet
 }
 
 void Execute(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, const QString& scriptPath,
-             const QString& shownName, const QByteArray& script, TFbScriptError* failed,
-             const TScriptCommits* commits) {
+             const QString& shownName, const QByteArray& script, TFbScriptError* failed, const TScriptCommits* commits,
+             const std::function<QString(const QString&)>& scriptDatabase) {
   TFbTransaction transaction(ibDB, {QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("concurrency")});
   TFbScriptRunner runner(ibDB, transaction);
   runner.OnExecuteError = [&host, failed](const TFbScriptError& e) {
@@ -88,8 +88,8 @@ void Execute(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbPar
       host.WriteLog(Format(Msg::ResumeStatementSkippedFmt, {statement.Number, statement.Line}), TLogColor::clMaroon);
       return true;
     };
-  runner.OnGetDBName = [&host, &dbParameters](const QString& alias) {
-    const QString name = ScriptDatabaseName(dbParameters, alias);
+  runner.OnGetDBName = [&host, &dbParameters, &scriptDatabase](const QString& alias) {
+    const QString name = scriptDatabase ? scriptDatabase(alias) : ScriptDatabaseName(dbParameters, alias);
     host.WriteLog(Format(Msg::ScriptSwitchingFmt, {alias, name}), TLogColor::clBlue);
     return name;
   };
@@ -126,8 +126,8 @@ QString ScriptDatabaseName(const TDBParameters& dbParameters, const QString& ali
 }
 
 bool RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, bool skipMissing,
-               const QString& scriptPath, TFbScriptError* failed, const QString& shownAs,
-               const TScriptCommits* commits) {
+               const QString& scriptPath, TFbScriptError* failed, const QString& shownAs, const TScriptCommits* commits,
+               const std::function<QString(const QString&)>& scriptDatabase) {
   const QString shownName = shownAs.isEmpty() ? scriptPath : shownAs;
   host.ShowProgressAndLog(Format(Msg::LoadingScriptFmt, {shownName}));
   if (skipMissing && !QFileInfo::exists(scriptPath)) {
@@ -138,7 +138,7 @@ bool RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbP
   const QByteArray script = LoadScript(scriptPath);
   dbParameters.AssignTo(&ibDB);
   try {
-    Execute(host, ibDB, dbParameters, scriptPath, shownName, script, failed, commits);
+    Execute(host, ibDB, dbParameters, scriptPath, shownName, script, failed, commits, scriptDatabase);
   } catch (...) {
     Disconnect(ibDB, dbParameters, true);
     throw;

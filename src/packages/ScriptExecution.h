@@ -16,6 +16,8 @@ class TOperationHost;
 // script is skipped with a maroon line when SkipMissing is set; false then, true when it ran.
 // Failed, when given, receives the failing statement's number, line and text; ShownAs, when
 // given, names the script in the log (its path inside its package, not a temporary folder).
+// ScriptDatabase, when given, names the database a CONNECT 'alias' reaches instead of
+// ScriptDatabaseName (and may raise to refuse it).
 // How a script of an update run takes part in the run's journal: the statements an earlier
 // run committed already are not run again (a line says so), and each commit is reported.
 struct TScriptCommits {
@@ -27,7 +29,8 @@ struct TScriptCommits {
 
 bool RunScript(TOperationHost& host, TFbDatabase& ibDB, const TDBParameters& dbParameters, bool skipMissing,
                const QString& scriptPath, TFbScriptError* failed = nullptr, const QString& shownAs = QString(),
-               const TScriptCommits* commits = nullptr);
+               const TScriptCommits* commits = nullptr,
+               const std::function<QString(const QString& alias)>& scriptDatabase = {});
 
 // The database a script's CONNECT 'alias' reaches: the medical database's server and folder,
 // then the alias in lower case; a name with a colon (server:path) is a connection string of

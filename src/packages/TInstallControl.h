@@ -1,5 +1,6 @@
 #pragma once
 #include "database/DatabaseVersion.h"
+#include "packages/TCommandOutcome.h"
 
 // What the installer asks of the update run around it: the database's version read again and
 // shown after each command, the users count, and the points where a close request may stop it.
@@ -16,4 +17,6 @@ public:
   // From here on the installation changes the database: a close request waits for the run's
   // end or its next stop point.
   virtual void EndInterruptible() = 0;
+  // Each command's outcome once it is known (a rehearsal builds its report from them).
+  virtual void CommandEnded(const TCommandOutcome& outcome) { static_cast<void>(outcome); }
 };

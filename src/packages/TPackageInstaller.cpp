@@ -100,7 +100,7 @@ bool TPackageInstaller::Install(const QString& tempFolder, bool unattended, cons
       FControl.StopIfCloseRequested();  // the packages before are installed and recorded
       FHost.StepStage();
       FHost.WriteLog(Format(Msg::InstallingPackageFmt, {package->Number}), TLogColor::clBlue);
-      FHost.Record(QStringLiteral("package"), {{QStringLiteral("number"), QString::number(package->Number)}});
+      Journal(QStringLiteral("package"), {{QStringLiteral("number"), QString::number(package->Number)}});
       for (const QString& name : package->DBUpdates) {
         FHost.ShowProgressAndLog(Format(Msg::InstallingMetadataFmt, {name, package->Number}));
         try {
@@ -125,7 +125,7 @@ bool TPackageInstaller::Install(const QString& tempFolder, bool unattended, cons
       if (package->HasUpdates()) SyncFileSystemOf(MakeUpdatePath(FSettings.CommonFolder));
       FHost.WriteLog(Format(Msg::SetPackageNumberFmt, {ibDB.DBName(), package->Number}));
       UpdatePackageNumber(package->Number);
-      FHost.Record(QStringLiteral("recorded"), {{QStringLiteral("package"), QString::number(package->Number)}});
+      Journal(QStringLiteral("recorded"), {{QStringLiteral("package"), QString::number(package->Number)}});
       FSettings.Metadata = FControl.RereadDatabaseVersion();
       FHost.StepStage();
     }
@@ -187,11 +187,16 @@ void TPackageInstaller::InstallMetaData(const QString& updateFolder, const QStri
   }
 }
 
+void TPackageInstaller::Journal(const QString& step, const TJournalFields& fields) {
+  // A rehearsal works on a copy: nothing of it may count for the live database's runs.
+  if (!FSettings.Rehearsal) FHost.Record(step, fields);
+}
+
 void TPackageInstaller::RunCommand(const QString& folder, const QString& updateFolder, const QString& package,
                                    const TResumeState::TCommand& journalled) {
   const QString& command = journalled.Name;
   FHost.WriteLog(Format(Msg::PreparsedCommandFmt, {command}));
-  FHost.Record(QStringLiteral("command"), journalled.Fields());
+  Journal(QStringLiteral("command"), journalled.Fields());
   QString result = QStringLiteral("done");
   switch (CommandKind(command)) {
     case TDBUCommandKind::Sql: {
@@ -200,15 +205,17 @@ void TPackageInstaller::RunCommand(const QString& folder, const QString& updateF
       const TScriptCommits commits{
           [&](int statement) { return FSettings.Resume.StatementCommitted(journalled, statement); },
           [&](int statement, bool alone) {
-            FHost.Record(alone ? QStringLiteral("ddl-committed") : QStringLiteral("committed"),
-                         journalled.Fields() << qMakePair(QStringLiteral("statement"), QString::number(statement)));
+            Journal(alone ? QStringLiteral("ddl-committed") : QStringLiteral("committed"),
+                    journalled.Fields() << qMakePair(QStringLiteral("statement"), QString::number(statement)));
           }};
       try {
         ran = ::RunScript(FHost, ibDB, FSettings.DBParameters, FSettings.SkipNonExistingScriptCommands,
-                          folder + command, &failed, QDir(updateFolder).relativeFilePath(folder + command), &commits);
+                          folder + command, &failed, QDir(updateFolder).relativeFilePath(folder + command), &commits,
+                          FSettings.ScriptDatabase);
       } catch (const EAbort&) {
         throw;
       } catch (const std::exception& e) {
+        FControl.CommandEnded({package, command, TCommandResult::Failed, failed, ExceptionMessage(e)});
         // The error names where it happened, for standard error and the box as for the log.
         throw Exception(failed.StatementNo > 0
                             ? Format(Msg::ScriptCommandFailedFmt,
@@ -219,11 +226,18 @@ void TPackageInstaller::RunCommand(const QString& folder, const QString& updateF
         FWarnings << Format(Msg::WarningScriptSkippedFmt, {command, package});
         result = QStringLiteral("missing");
       }
+      FControl.CommandEnded({package, command, ran ? TCommandResult::Applied : TCommandResult::Skipped});
       break;
     }
     case TDBUCommandKind::Program: {
       QString programFile, parameters;
       SplitProgramCommand(command, programFile, parameters);
+      if (FSettings.Rehearsal) {
+        FHost.WriteLog(Format(Msg::NotRehearsedProgramFmt, {programFile}), TLogColor::clMaroon);
+        FControl.CommandEnded({package, command, TCommandResult::NotRehearsed});
+        result = QStringLiteral("not rehearsed");
+        break;
+      }
       int exitCode = 0;
       try {
         exitCode = RunProgram(programFile, folder, parameters, updateFolder);
@@ -233,15 +247,17 @@ void TPackageInstaller::RunCommand(const QString& folder, const QString& updateF
         throw Exception(Format(Msg::CommandFailedFmt, {package, programFile, ExceptionMessage(e)}));
       }
       if (exitCode != 0) FWarnings << Format(Msg::WarningProgramExitFmt, {programFile, package, exitCode});
+      FControl.CommandEnded({package, command, TCommandResult::Applied});
       result = QStringLiteral("exit %1").arg(exitCode);
       break;
     }
     case TDBUCommandKind::Unknown:
       FHost.WriteLog(Format(Msg::UnknownExtensionFmt, {command}));
+      FControl.CommandEnded({package, command, TCommandResult::Ignored});
       result = QStringLiteral("unknown");
       break;
   }
-  FHost.Record(QStringLiteral("command-done"), journalled.Fields() << qMakePair(QStringLiteral("result"), result));
+  Journal(QStringLiteral("command-done"), journalled.Fields() << qMakePair(QStringLiteral("result"), result));
 }
 
 void TPackageInstaller::MoveIntoCommonFolder(const QString& source, const QString& target) {
@@ -249,7 +265,7 @@ void TPackageInstaller::MoveIntoCommonFolder(const QString& source, const QStrin
   if (TRunJournal* journal = FHost.Journal(); journal && QFileInfo::exists(target)) kept = journal->KeptPathFor(target);
   const QString keptName =
       kept.isEmpty() ? QString() : TRunJournal::KeptName(MakeUpdatePath(FSettings.CommonFolder), target);
-  FHost.Record(QStringLiteral("move"), {{QStringLiteral("target"), target}, {QStringLiteral("kept"), keptName}});
+  Journal(QStringLiteral("move"), {{QStringLiteral("target"), target}, {QStringLiteral("kept"), keptName}});
   // The first file kept for a place is the one from before the runs a rollback undoes; a file
   // an earlier, resumed run put there is simply replaced.
   if (!kept.isEmpty() && !QFileInfo::exists(kept)) {

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TFbDatabase;
 
@@ -21,7 +22,11 @@ struct TInstallSettings {
   TMetadataVersion Metadata;            // the database's, updated as commands run
   bool MetadataUpdateRequired = false;  // the run raises the metadata version (and brings database updates)
   bool VerifyBackup = true;             // the backup before the packages is test-restored and compared
-  TResumeState Resume{};                // what an earlier run that did not finish left done
+  // A rehearsal on a copy: installer programs are not run, and a script's CONNECT reaches
+  // the database ScriptDatabase names for its alias (it raises for one not to be reached).
+  bool Rehearsal = false;
+  std::function<QString(const QString& alias)> ScriptDatabase;
+  TResumeState Resume{};  // what an earlier run that did not finish left done
 };
 
 // Installation of a run's packages (stage 4): the pre-check of their database updates, the
@@ -62,6 +67,8 @@ public:
   const QStringList& Warnings() const { return FWarnings; }
 
 private:
+  // Records a step in the run's journal (never in a rehearsal).
+  void Journal(const QString& step, const TJournalFields& fields);
   // One command of a block, journalled before it starts and when it has finished.
   void RunCommand(const QString& folder, const QString& updateFolder, const QString& package,
                   const TResumeState::TCommand& journalled);

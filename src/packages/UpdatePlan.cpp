@@ -14,7 +14,8 @@ QString YesNo(bool value) { return QString::fromLatin1(value ? Msg::PlanYes : Ms
 }  // namespace
 
 TUpdatePlan PlanUpdate(const QString& updateFolder, const TPackageList& packages, TMetadataVersion database,
-                       bool metadataUpdateRequired, int usersConnected, const TShowProgress& showProgress) {
+                       bool metadataUpdateRequired, int usersConnected, const TShowProgress& showProgress,
+                       const TResumeState& resume) {
   TUpdatePlan plan;
   plan.From = plan.To = database;
   plan.OtherUsers = usersConnected > 0 ? usersConnected - 1 : 0;
@@ -37,8 +38,16 @@ TUpdatePlan PlanUpdate(const QString& updateFolder, const TPackageList& packages
         TPlannedBlock entry;
         entry.Version = block.Version;
         entry.Pending = plan.To < block.Version;
-        for (const auto& command : block.Commands)
-          if (!TrimDBULine(command.second).isEmpty()) entry.Commands << command.second.trimmed();
+        // Numbered as the run numbers them in their block: every line that is no comment.
+        int index = 0;
+        for (const auto& command : block.Commands) {
+          QString name = command.second;
+          while (!name.isEmpty() && name.back().isSpace()) name.chop(1);
+          const int place = index++;
+          if (TrimDBULine(command.second).isEmpty()) continue;
+          entry.Commands << command.second.trimmed();
+          entry.DoneBefore << resume.CommandDone({update.Name, VersionText(block.Version), place, name});
+        }
         if (entry.Pending) plan.To = block.Version;
         update.Blocks << entry;
       }
@@ -60,7 +69,9 @@ QStringList PlanLines(const TUpdatePlan& plan) {
         lines << Format(block.Pending ? Msg::PlanBlockPendingFmt : Msg::PlanBlockAppliedFmt,
                         {VersionText(block.Version)});
         if (block.Pending)
-          for (const QString& command : block.Commands) lines << Format(Msg::PlanCommandFmt, {command});
+          for (qsizetype i = 0; i < block.Commands.size(); ++i)
+            lines << Format(block.DoneBefore.value(i) ? Msg::PlanCommandDoneFmt : Msg::PlanCommandFmt,
+                            {block.Commands[i]});
       }
     }
     if (package.FileUpdates.isEmpty()) lines << QString::fromLatin1(Msg::PlanNoFileUpdates);

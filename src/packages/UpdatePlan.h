@@ -2,6 +2,7 @@
 #include "database/DatabaseVersion.h"
 #include "packages/TDBUpdateCommands.h"
 #include "packages/TPackage.h"
+#include "packages/TResumeState.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@ struct TPlannedBlock {
   TMetadataVersion Version;
   bool Pending = false;
   QStringList Commands;
+  QList<bool> DoneBefore;  // per command: finished by an earlier run that did not end, not run again
 };
 struct TPlannedDBUpdate {
   QString Name;
@@ -34,9 +36,11 @@ struct TUpdatePlan {
 };
 
 // UpdateFolder is the unpack folder. The backup and logout needs are those of the run's
-// pre-check: looked at only when the server announced a metadata update.
+// pre-check: looked at only when the server announced a metadata update. Resume: what the run
+// would take over from an earlier run that did not end.
 TUpdatePlan PlanUpdate(const QString& updateFolder, const TPackageList& packages, TMetadataVersion database,
-                       bool metadataUpdateRequired, int usersConnected, const TShowProgress& showProgress);
+                       bool metadataUpdateRequired, int usersConnected, const TShowProgress& showProgress,
+                       const TResumeState& resume = TResumeState());
 
 // The plan as the lines the command line prints.
 QStringList PlanLines(const TUpdatePlan& plan);

@@ -39,6 +39,10 @@ TEST(CommandLine, ParsesVerbsAndRefusesWhatItDoesNotKnow) {
       {{"online", "--help"}, 0, false, "Usage: hvupdate online [options]", ""},
       {{"users"}, 0, true, "", ""},
       {{"users", "--yes"}, 2, false, "", "Unknown option \"--yes\" for hvupdate users."},
+      {{"plan", "--rehearse", "--keep"}, 0, true, "", ""},
+      {{"plan", "--keep"}, 2, false, "", "--keep goes with --rehearse."},
+      {{"update", "--rehearse"}, 0, true, "", ""},
+      {{"update", "--rehearse", "--keep"}, 2, false, "", "Unknown option \"--keep\" for hvupdate update."},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args.join(' ').toStdString());
@@ -82,6 +86,7 @@ TEST(CommandLine, VerbHelpListsOnlyTheVerbsOwnExitCodes) {
       {"update",
        {"0  success", "1  ", "2  ", "4  nothing was installed", "6  everything was installed, with warnings", "130  "}},
       {"backup", {"0  success", "1  ", "2  ", "130  "}},
+      {"plan", {"0  success", "1  a command failed in the rehearsal (or another error)", "2  ", "130  "}},
       {"config", {"0  success", "1  ", "2  ", "130  "}},
   };
   for (const auto& c : cases) {

@@ -42,6 +42,7 @@ TEST_F(ConfigVerbTest, ShowsTheSettingsInEffectWithThePasswordHidden) {
       "other/skipnonexistingscriptcommands = TRUE",
       "other/checkemptyfiles = FALSE",
       "other/verifybackup = TRUE",
+      "other/rehearse = FALSE",
       "hv/commonfolder = /srv/hv/",
       "hv/medical/server = 127.0.0.1",
       "hv/medical/path = /srv/db",

@@ -44,6 +44,7 @@ TPropertiesValues SampleValues() {
   v.UseGbak = true;
   v.CheckEmpty = true;
   v.VerifyBackup = false;
+  v.Rehearse = true;
   v.HVDBFolder = "/srv/hv/";
   v.DBPath = "db.example:/srv/db/";
   v.User = "SYSDBA";
@@ -140,6 +141,7 @@ TEST_F(PropertiesValuesTest, SavedFileHoldsExactlyTheDialogsKeysInOrder) {
       "configuration/hv/medical/library=libfbclient.so.2",
       "configuration/other/checkemptyfiles=TRUE",
       "configuration/other/verifybackup=FALSE",
+      "configuration/other/rehearse=TRUE",
   };
   EXPECT_EQ(KeysOf(file).join("\n").toStdString(), expected.join("\n").toStdString());
   // The password is not on disk in plain text, and only the owner may read the file.
@@ -155,6 +157,7 @@ TEST_F(PropertiesValuesTest, ARoundTripKeepsEveryValueAndTheFileBytes) {
   EXPECT_EQ(read.DBPath, "db.example:/srv/db/");
   EXPECT_EQ(read.Dialect, 3);
   EXPECT_FALSE(read.VerifyBackup);
+  EXPECT_TRUE(read.Rehearse);
   SavePropertiesValues(FileName(), read);
   EXPECT_EQ(ReadFile(FileName()), first);
 }
@@ -167,6 +170,7 @@ TEST_F(PropertiesValuesTest, SavingKeepsEveryKeyTheDialogDoesNotShowInItsPlace) 
   s.Password = ScramblePasswordText("masterkey");
   s.SkipNonExistingScriptCommands = "FALSE";
   s.VerifyBackup = "FALSE";  // not the default: a save must not lose it
+  s.Rehearse = "TRUE";       // the same
   s.DbPath = "/srv/db/";     // shown and saved with its separator
   QByteArray document = SettingsDocument(s);
   document.replace("  </internet>", "    <mirror>https://mirror.example/</mirror>\r\n  </internet>");

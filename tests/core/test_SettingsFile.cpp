@@ -107,6 +107,7 @@ TEST_F(SettingsFileTest, FirstStartCreatesTheFileFromTheLegacyIni) {
       "    <skipnonexistingscriptcommands>FALSE</skipnonexistingscriptcommands>\r\n"
       "    <checkemptyfiles>FALSE</checkemptyfiles>\r\n"
       "    <verifybackup>TRUE</verifybackup>\r\n"
+      "    <rehearse>FALSE</rehearse>\r\n"
       "  </other>\r\n"
       "  <hv>\r\n"
       "    <commonfolder>" +

@@ -52,8 +52,14 @@ protected:
     TLoadedSettings loaded;
     LoadSettings(config, loaded, FDatabase, FHost);
     FHost.Lines.clear();
-    FSettings = {loaded.CommonFolder, loaded.DBParameters, loaded.SkipNonExistingScriptCommands,
-                 FControl.RereadDatabaseVersion(), true};  // 7.9, package 120
+    FSettings = {loaded.CommonFolder,
+                 loaded.DBParameters,
+                 loaded.SkipNonExistingScriptCommands,
+                 FControl.RereadDatabaseVersion(),
+                 true,
+                 true,
+                 false,
+                 {}};  // 7.9, package 120
     FTemp = FEnv.File("~unpack/");
     FUpdates = FEnv.File("common/updates/");
   }

@@ -67,8 +67,14 @@ protected:
     TLoadedSettings loaded;
     LoadSettings(config, loaded, FDatabase, FHost);
     FHost.Lines.clear();
-    FSettings = {loaded.CommonFolder, loaded.DBParameters, loaded.SkipNonExistingScriptCommands,
-                 FControl.RereadDatabaseVersion(), true};  // 7.9, package 120
+    FSettings = {loaded.CommonFolder,
+                 loaded.DBParameters,
+                 loaded.SkipNonExistingScriptCommands,
+                 FControl.RereadDatabaseVersion(),
+                 true,
+                 true,
+                 false,
+                 {}};  // 7.9, package 120
     FTemp = FEnv.File("~unpack/");
     // A package whose database update needs the backup, and leaves a trace when its script ran.
     const QString folder = FTemp + "updDB/DB0000121/";

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMenu>
 #include <QProcess>
 #include <QTimer>
 
@@ -143,6 +144,44 @@ TEST_F(WindowUpdateRunTest, StartInstallsTheDemoPackagesAndTheWindowShowsItAllAl
   EXPECT_EQ(installer.mid(2, 2), QStringList({"argument: /demo", "argument: two words"}));
   EXPECT_TRUE(QDir(FEnv.File("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
       << "no temporary folder left";
+}
+
+// "Rehearse update" sits in the File menu beside Start, is enabled with it, and writes the
+// rehearsal's report into the log pane; the database stays where it was.
+TEST_F(WindowUpdateRunTest, RehearseUpdateIsEnabledWithStartAndShowsTheReportInTheLog) {
+  TfrmMainTestAccess& w = *FWindow;
+  w.show();
+  w.Script().AnswerDialog<TLoginRequest>([](TLoginRequest& request) {
+    request.User = "demo";
+    request.Password = "demo";
+    return int(mrOk);
+  });
+  QAction* rehearse = w.Action("actRehearse");
+  EXPECT_EQ(rehearse->text(), "Rehearse update");
+  EXPECT_TRUE(w.Find<QMenu>("mnuFile")->actions().contains(rehearse));
+  w.UpdateActionsNow();
+  EXPECT_FALSE(rehearse->isEnabled()) << "not before the startup, as Start";
+  ASSERT_TRUE(WaitUntil([&] { return w.U().Ready(); }, 20000));
+  w.UpdateActionsNow();
+  EXPECT_TRUE(w.Action("actUpdate")->isEnabled());
+  EXPECT_TRUE(rehearse->isEnabled());
+
+  bool startDisabled = false;
+  w.U().OnLog = [&](const TTestUpdater::TLogEntry& entry) {
+    if (entry.Text == "Rehearsing package 122") startDisabled = !w.Action("actUpdate")->isEnabled();
+  };
+  rehearse->trigger();
+  w.U().OnLog = nullptr;
+  EXPECT_TRUE(startDisabled) << "nothing else starts while the rehearsal runs";
+  EXPECT_EQ(w.Script().Pending(), 0u);
+  const QStringList pane = w.PaneLines();
+  for (const char* line :
+       {"Metadata version of the copy: 7.9 -> 7.12", "Rehearsal passed: every command applied on the copy",
+        "install.exe /demo \"two words\": not rehearsed (installer program)"})
+    EXPECT_EQ(pane.filter(line).size(), 1) << line << "\n" << pane.join('\n').toStdString();
+  EXPECT_EQ(w.Find<QLabel>("lPkg")->text(), "120");
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
+  EXPECT_TRUE(rehearse->isEnabled() && w.Action("actUpdate")->isEnabled()) << "the update is still to do";
 }
 
 }  // namespace

@@ -549,7 +549,7 @@ TEST_F(MainWindowTest, MainMenuHoldsTheCommandsInOrder) {
   QStringList lines;
   for (QAction* a : w.menuBar()->actions()) lines << MenuLines(a->menu());
   const QStringList expected = {
-      "File: Check | Start | - | Services > | Advanced > | - | E&xit",
+      "File: Check | Start | Rehearse update | - | Services > | Advanced > | - | E&xit",
       "Services: Backup database | Restore database | - | Execute Backup/Restore cycle | Bring database online | "
       "Shutdown database",
       "Advanced: Run update with confirmations | - | Reset Package number | Roll back the last update... | Delete "

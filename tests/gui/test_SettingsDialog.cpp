@@ -77,6 +77,9 @@ TEST_F(SettingsDialogTest, ShowsTheStoredSettingsWithItsTextsAndHiddenRows) {
   EXPECT_EQ(verify->text(), "Verify the backup before the update");
   EXPECT_TRUE(verify->isChecked());
   EXPECT_TRUE(verify->isVisibleTo(&form));
+  auto* rehearse = form.findChild<QCheckBox*>("cbRehearse");
+  EXPECT_EQ(rehearse->text(), "Rehearse the update on a copy of the database before installing");
+  EXPECT_FALSE(rehearse->isChecked());
   EXPECT_TRUE(Button(form, "btnOk")->isDefault());
   EXPECT_EQ(Button(form, "btnImport")->toolTip(), "Import settings from hvsetup.ini");
   EXPECT_EQ(form.HelpContents->shortcut(), QKeySequence(Qt::Key_F1));
@@ -100,9 +103,11 @@ TEST_F(SettingsDialogTest, OkWritesTheEditedValuesAndCancelWritesNothing) {
   Edit(form, "eDBPath")->setText("db.example:/data/");
   Edit(form, "ePassword")->setText("n3w");
   form.findChild<QCheckBox*>("cbVerifyBackup")->setChecked(false);
+  form.findChild<QCheckBox*>("cbRehearse")->setChecked(true);
   Button(form, "btnOk")->click();
   EXPECT_EQ(form.result(), QDialog::Accepted);
   EXPECT_TRUE(ReadFile(File()).contains("<verifybackup>FALSE</verifybackup>"));
+  EXPECT_TRUE(ReadFile(File()).contains("<rehearse>TRUE</rehearse>"));
   const TPropertiesValues saved = ReadPropertiesValues(File());
   EXPECT_EQ(saved.URL, "https://changed.example/");
   EXPECT_EQ(saved.DBPath, "db.example:/data/");

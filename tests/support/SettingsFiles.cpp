@@ -28,6 +28,7 @@ QByteArray SettingsDocument(const TSettingsValues& v) {
   Element(out, 2, "skipnonexistingscriptcommands", v.SkipNonExistingScriptCommands);
   Element(out, 2, "checkemptyfiles", v.CheckEmptyFiles);
   Element(out, 2, "verifybackup", v.VerifyBackup);
+  Element(out, 2, "rehearse", v.Rehearse);
   out += "  </other>\r\n  <hv>\r\n";
   Element(out, 2, "commonfolder", v.CommonFolder);
   out += "    <medical>\r\n";

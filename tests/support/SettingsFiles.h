@@ -14,6 +14,7 @@ struct TSettingsValues {
   QString SkipNonExistingScriptCommands = QStringLiteral("FALSE");
   QString CheckEmptyFiles = QStringLiteral("FALSE");
   QString VerifyBackup;  // left out: verified
+  QString Rehearse;      // left out: not rehearsed
   QString CommonFolder;
   QString DbServer = QStringLiteral("127.0.0.1");
   QString DbPath = QStringLiteral("/srv/db");
