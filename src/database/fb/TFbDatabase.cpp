@@ -1,11 +1,11 @@
 #include "database/fb/TFbDatabase.h"
 #include "Messages.h"
 #include "database/fb/EFbError.h"
-#include "database/fb/TFbBlockingCall.h"
 #include "database/fb/TFbClientLibrary.h"
 #include "database/fb/TFbStatement.h"
 #include "database/fb/TFbTransaction.h"
 #include "platform/Exception.h"
+#include "platform/TBlockingCall.h"
 
 TFbDatabase::~TFbDatabase() {
   try {
@@ -85,7 +85,7 @@ void TFbDatabase::Drop() {
 
 void TFbDatabase::Blocking(const std::function<void(isc_db_handle* handle)>& call) {
   isc_db_handle handle = FHandle;
-  TFbBlockingCall::Run([&] { call(&handle); });
+  TBlockingCall::Run([&] { call(&handle); });
   FHandle = handle;
 }
 

@@ -81,7 +81,7 @@ private:
   friend class TFbTransaction;
   void RequireConnected() const;
   // Runs a call of the client library on a copy of the attachment handle, off the event
-  // loop's thread (TFbBlockingCall), and takes the handle back.
+  // loop's thread (TBlockingCall), and takes the handle back.
   void Blocking(const std::function<void(isc_db_handle* handle)>& call);
   // Rolls back every transaction still active on this attachment (before a detach or drop).
   void RollBackOpenTransactions();

@@ -2,12 +2,12 @@
 #include "Messages.h"
 #include "database/ConnectionTexts.h"
 #include "database/fb/EFbError.h"
-#include "database/fb/TFbBlockingCall.h"
 #include "database/fb/TFbClientLibrary.h"
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbServiceBlock.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
+#include "platform/TBlockingCall.h"
 
 namespace {
 // The largest reply a query may ask for; a line never has to be split.
@@ -196,7 +196,7 @@ void TFbService::ReadOutput(const TFbServiceLineHandler& onLine, const TFbServic
 
 void TFbService::Blocking(const std::function<void(isc_svc_handle* handle)>& call) {
   isc_svc_handle handle = FHandle;
-  TFbBlockingCall::Run([&] { call(&handle); });
+  TBlockingCall::Run([&] { call(&handle); });
   FHandle = handle;
 }
 

@@ -2,12 +2,12 @@
 #include <cstring>
 #include "Messages.h"
 #include "database/fb/EFbError.h"
-#include "database/fb/TFbBlockingCall.h"
 #include "database/fb/TFbClientLibrary.h"
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbTransaction.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
+#include "platform/TBlockingCall.h"
 
 namespace {
 XSQLDA* Sqlda(std::vector<char>& buffer) { return reinterpret_cast<XSQLDA*>(buffer.data()); }
@@ -104,7 +104,7 @@ void TFbStatement::PrepareBytes(const QByteArray& text, int dialect) {
 
 void TFbStatement::Blocking(const std::function<void(isc_stmt_handle* handle)>& call) {
   isc_stmt_handle handle = FHandle;
-  TFbBlockingCall::Run([&] { call(&handle); });
+  TBlockingCall::Run([&] { call(&handle); });
   FHandle = handle;
 }
 

@@ -43,7 +43,7 @@ private:
   struct TColumn;
   void RequirePrepared() const;
   // Runs calls of the client library on a copy of the statement handle, off the event loop's
-  // thread (TFbBlockingCall), and takes the handle back.
+  // thread (TBlockingCall), and takes the handle back.
   void Blocking(const std::function<void(isc_stmt_handle* handle)>& call);
   void Describe();
   void ReadRow();

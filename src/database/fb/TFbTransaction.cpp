@@ -3,11 +3,11 @@
 #include <map>
 #include "Messages.h"
 #include "database/fb/EFbError.h"
-#include "database/fb/TFbBlockingCall.h"
 #include "database/fb/TFbClientLibrary.h"
 #include "database/fb/TFbDatabase.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
+#include "platform/TBlockingCall.h"
 
 namespace {
 const std::map<QString, char>& TpbNames() {
@@ -97,7 +97,7 @@ void TFbTransaction::Blocking(const TCall& call) {
   const isc_db_handle before = *FDatabase.Handle();
   isc_db_handle database = before;
   isc_tr_handle transaction = FHandle;
-  TFbBlockingCall::Run([&] { call(status, &database, &transaction); });
+  TBlockingCall::Run([&] { call(status, &database, &transaction); });
   FHandle = transaction;
   if (database != before) *FDatabase.Handle() = database;  // as the library would have left it
   FbCheck(library, status);

@@ -50,7 +50,7 @@ private:
   void End(decltype(&::isc_commit_transaction) call);
   using TCall = std::function<void(ISC_STATUS* status, isc_db_handle* database, isc_tr_handle* transaction)>;
   // Runs a call of the client library on copies of the handles, off the event loop's thread
-  // (TFbBlockingCall), takes the handles back and raises the error the status reports.
+  // (TBlockingCall), takes the handles back and raises the error the status reports.
   void Blocking(const TCall& call);
 
   TFbDatabase& FDatabase;

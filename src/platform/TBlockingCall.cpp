@@ -1,4 +1,4 @@
-#include "database/fb/TFbBlockingCall.h"
+#include "platform/TBlockingCall.h"
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
@@ -26,7 +26,7 @@ bool MayProcessEvents() {
 
 // One helper thread that runs the calls handed to it, one at a time. Helpers are kept for the
 // next call (starting a thread costs more than a quick call) and live until the program ends.
-class TFbBlockingCall::TWorker {
+class TBlockingCall::TWorker {
 public:
   TWorker() : FThread([this] { Loop(); }) { FThread.detach(); }
 
@@ -83,7 +83,7 @@ private:
   std::thread FThread;
 };
 
-void TFbBlockingCall::Run(const std::function<void()>& call) {
+void TBlockingCall::Run(const std::function<void()>& call) {
   if (!MayProcessEvents()) {
     call();
     return;
