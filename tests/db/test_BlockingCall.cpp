@@ -47,7 +47,7 @@ TEST(BlockingCallTest, AnEventHandlerMayMakeACallOfItsOwn) {
   bool outerRunningDuringInner = false;
   std::atomic<bool> outerRunning(false);
   QTimer::singleShot(0, [&] {
-    TBlockingCall::Run([&] { outerRunningDuringInner = outerRunning; });
+    TBlockingCall::Run([&] { outerRunningDuringInner = WaitForFlag(outerRunning); });
     innerDone = true;
   });
   bool outerSawInner = false;
