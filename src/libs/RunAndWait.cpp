@@ -71,8 +71,12 @@ int RunAndWait(const QString& fileName, const QString& folder, const QString& pa
     process.setStandardErrorFile(QProcess::nullDevice());
   }
   process.start();
-  if (!process.waitForStarted(-1))
-    CannotStart(fileName, folder, StartErrorCode(process.errorString()), process.errorString());
+  // Starting can take a while on a busy computer; the window keeps answering meanwhile.
+  while (!process.waitForStarted(WaitSliceMs)) {
+    if (process.state() == QProcess::NotRunning)
+      CannotStart(fileName, folder, StartErrorCode(process.errorString()), process.errorString());
+    QCoreApplication::processEvents();
+  }
 
   while (process.state() != QProcess::NotRunning) {
     QCoreApplication::processEvents();

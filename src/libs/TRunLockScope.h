@@ -12,5 +12,5 @@ public:
   virtual void WithRunLock(const std::function<void()>& body) = 0;
   // Within the lock: runs Body with a journal of its own (Kind in its start record), so a cut-off
   // is made safe by the next start; the journal is removed when Body ends, however it ends.
-  virtual void WithJournal(const QString& kind, const std::function<void()>& body) { body(); }
+  virtual void WithJournal(const QString& /*kind*/, const std::function<void()>& body) { body(); }
 };

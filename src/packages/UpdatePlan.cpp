@@ -41,12 +41,12 @@ TUpdatePlan PlanUpdate(const QString& updateFolder, const TPackageList& packages
         // Numbered as the run numbers them in their block: every line that is no comment.
         int index = 0;
         for (const auto& command : block.Commands) {
-          QString name = command.second;
-          while (!name.isEmpty() && name.back().isSpace()) name.chop(1);
+          QString commandName = command.second;
+          while (!commandName.isEmpty() && commandName.back().isSpace()) commandName.chop(1);
           const int place = index++;
           if (TrimDBULine(command.second).isEmpty()) continue;
           entry.Commands << command.second.trimmed();
-          entry.DoneBefore << resume.CommandDone({update.Name, VersionText(block.Version), place, name});
+          entry.DoneBefore << resume.CommandDone({update.Name, VersionText(block.Version), place, commandName});
         }
         if (entry.Pending) plan.To = block.Version;
         update.Blocks << entry;

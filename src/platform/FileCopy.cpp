@@ -4,6 +4,7 @@
 #include "platform/Format.h"
 #include "platform/ShellFolders.h"
 #include "platform/SystemError.h"
+#include "platform/TBlockingCall.h"
 #include "platform/TempNames.h"
 
 #include <QByteArray>
@@ -166,8 +167,12 @@ void FlushFolderOf(const QString& fileName) {
 void SyncFileSystemOf(const QString& path) {
   const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) RaiseSystemError(errno, Format(Msg::SyncFailedFmt, {path, SystemErrorText(errno)}));
-  const int result = ::syncfs(fd);
-  const int code = errno;
+  int result = 0, code = 0;
+  // Writing out a busy file system can take a while; the window keeps answering meanwhile.
+  TBlockingCall::Run([&] {
+    result = ::syncfs(fd);
+    code = errno;
+  });
   ::close(fd);
   if (result != 0) RaiseSystemError(code, Format(Msg::SyncFailedFmt, {path, SystemErrorText(code)}));
 }

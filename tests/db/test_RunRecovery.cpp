@@ -220,3 +220,26 @@ TEST_F(CutOffRunTest, ACycleCutOffInItsRestoreIsPutBackAndLeavesTheLastUpdateRun
   EXPECT_EQ(ReadFile(Updates() + TRunJournal::LastFileName), lastRun);
   EXPECT_EQ(RunHvUpdate({"status"}).ExitCode, 0);
 }
+
+// Cut off between two scripts of a block: plan names the one the next run leaves out, and the
+// next run runs only the other.
+TEST_F(CutOffRunTest, PlanShowsWhichCommandsAnEarlierRunFinished) {
+  {
+    const TScopedEnv cut("HVUPDATE_CUT_OFF_AT", "command-done#1");
+    ASSERT_EQ(Update().ExitCode, -1);
+  }
+  const THvUpdateRun plan = RunHvUpdate({"plan", "--user", "admin", "--password-file", FEnv.File("password")});
+  EXPECT_EQ(plan.ExitCode, 0) << plan.Err.toStdString();
+  const QString out = plan.Out.join('\n');
+  EXPECT_TRUE(out.contains("      schema.sql (finished by an earlier run that did not end: not run again)"))
+      << out.toStdString();
+  EXPECT_TRUE(plan.Out.contains("      data.sql")) << out.toStdString();
+
+  const THvUpdateRun resumed = Update();
+  EXPECT_EQ(resumed.ExitCode, 0) << resumed.Err.toStdString();
+  EXPECT_TRUE(resumed.Out.join('\n').contains(
+      "schema.sql of DB0000121 was finished by an earlier run of this update: not run again"));
+  EXPECT_EQ(Applied("schema"), 1);
+  EXPECT_EQ(Applied("data"), 1);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 122);
+}

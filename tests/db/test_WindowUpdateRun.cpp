@@ -9,16 +9,19 @@
 #include "TempDir.h"
 #include "TestFiles.h"
 
+#include "Messages.h"
 #include "database/fb/TFbService.h"
 #include "packages/PackageFiles.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QTimer>
+#include <csignal>
 
 namespace {
 
@@ -40,13 +43,16 @@ protected:
     // The demo's packages, zipped as the demo zips them.
     const QString target = FServer.PackagePath(EditionFolder(0), 121);
     ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
-    for (int n : {121, 122, 123}) {
-      QProcess zip;
-      zip.setWorkingDirectory(QString(HV_SOURCE_DIR) + "/tools/demo/packages/" + QString::number(n));
-      zip.start("zip", {"-qr", "-X", FServer.PackagePath(EditionFolder(0), n), "."});
-      ASSERT_TRUE(zip.waitForFinished() && zip.exitCode() == 0) << zip.readAllStandardError().toStdString();
-    }
+    for (int n : {121, 122, 123}) ZipPackage(n, QString(HV_SOURCE_DIR) + "/tools/demo/packages/" + QString::number(n));
     WriteDatabaseSettings(FEnv, Db(), FServer.BaseURL());
+  }
+  void ZipPackage(int number, const QString& folder) {
+    const QString target = FServer.PackagePath(EditionFolder(0), number);
+    QFile::remove(target);
+    QProcess zip;
+    zip.setWorkingDirectory(folder);
+    zip.start("zip", {"-qr", "-X", target, "."});
+    ASSERT_TRUE(zip.waitForFinished() && zip.exitCode() == 0) << zip.readAllStandardError().toStdString();
   }
   void TearDown() override {
     if (FWindow) {
@@ -182,6 +188,93 @@ TEST_F(WindowUpdateRunTest, RehearseUpdateIsEnabledWithStartAndShowsTheReportInT
   EXPECT_EQ(w.Find<QLabel>("lPkg")->text(), "120");
   EXPECT_EQ(Db().RecordedPackageNumber(), 120);
   EXPECT_TRUE(rehearse->isEnabled() && w.Action("actUpdate")->isEnabled()) << "the update is still to do";
+}
+
+TEST_F(WindowUpdateRunTest, TheWindowAnswersDuringALongStatementAndClosesAfterItsStep) {
+  // Package 121 with a script whose one statement keeps the server busy for five seconds.
+  const QString package = FEnv.File("slow121");
+  ASSERT_EQ(QProcess::execute("cp", {"-r", QString(HV_SOURCE_DIR) + "/tools/demo/packages/121", package}), 0);
+  const QString dbu = package + "/updDB/DB0000121/_Version.DBU";
+  WriteFile(dbu, ReadFile(dbu).replace("#7.10\r\n", "#7.10\r\nslow.sql\r\n"));  // before the version changes
+  WriteFile(package + "/updDB/DB0000121/slow.sql",
+            "SET TERM ^ ;\n"
+            "EXECUTE BLOCK AS\n"
+            "  DECLARE finish TIMESTAMP;\n"
+            "BEGIN\n"
+            "  finish = DATEADD(5 SECOND TO CAST('NOW' AS TIMESTAMP));\n"
+            "  WHILE (CAST('NOW' AS TIMESTAMP) < finish) DO BEGIN END\n"
+            "END^\n"
+            "SET TERM ; ^\n");
+  ZipPackage(121, package);
+
+  TfrmMainTestAccess& w = *FWindow;
+  w.resize(760, 560);
+  w.show();
+  w.Script().AnswerDialog<TLoginRequest>([](TLoginRequest& request) {
+    request.User = "demo";
+    request.Password = "demo";
+    return int(mrOk);
+  });
+  ASSERT_TRUE(WaitUntil([&] { return w.U().Ready(); }, 20000));
+
+  // The statement runs from the line that announces its script to the next line of the run
+  // (the line that acknowledges the close request is written while it runs).
+  const QString closeLine = QString::fromUtf8(Msg::CloseAfterStep);
+  bool inStatement = false, closeAsked = false, closeLineDuringStatement = false, closeLineShown = false;
+  int ticks = 0, ticksAtStart = 0, ticksDuringStatement = -1;
+  qint64 longestGap = 0, longestGapInStatement = 0;
+  QElapsedTimer sinceLast, statement;
+  w.U().OnLog = [&](const TTestUpdater::TLogEntry& entry) {
+    if (entry.Text.endsWith("Execute script updDB/DB0000121/slow.sql")) {
+      inStatement = true;
+      ticksAtStart = ticks;
+      statement.start();
+    } else if (inStatement && entry.Text.endsWith(closeLine)) {
+      closeLineDuringStatement = true;
+    } else if (inStatement) {
+      inStatement = false;
+      ticksDuringStatement = ticks - ticksAtStart;
+      std::printf("the slow statement took %lld ms\n", static_cast<long long>(statement.elapsed()));
+    }
+  };
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    const qint64 gap = sinceLast.restart();
+    longestGap = std::max(longestGap, gap);
+    ++ticks;
+    if (!inStatement) return;
+    longestGapInStatement = std::max(longestGapInStatement, gap);
+    // Well inside the statement: the person (or the system) asks the program to close.
+    if (!closeAsked && ticks - ticksAtStart >= 20) {
+      closeAsked = true;
+      w.U().RequestClose(SIGTERM);
+    }
+    // The pane shows its lines a few times a second, from a timer of its own.
+    if (closeAsked && !w.ShownPaneLines().filter(closeLine).isEmpty()) closeLineShown = true;
+  });
+  sinceLast.start();
+  probe.start(10);
+  w.Action("actUpdate")->trigger();
+  probe.stop();
+  w.U().OnLog = nullptr;
+  std::printf("longest gap between event-loop turns: %lld ms during the 5 s statement, %lld ms in the whole run\n",
+              static_cast<long long>(longestGapInStatement), static_cast<long long>(longestGap));
+
+  // The window kept turning while the server worked: the timer fired again and again, the
+  // close request was taken and answered in the log, and the pane showed the answer.
+  EXPECT_GT(ticksDuringStatement, 40);
+  EXPECT_TRUE(closeAsked);
+  EXPECT_TRUE(closeLineDuringStatement);
+  EXPECT_TRUE(closeLineShown);
+  // The close waited for the running step: package 121 is installed and recorded (its slow
+  // statement included), 122 is not, and the window closes.
+  const QStringList lines = w.PaneLines();
+  EXPECT_TRUE(lines.filter("Error").filter("slow.sql").isEmpty()) << lines.join('\n').toStdString();
+  EXPECT_TRUE(lines.filter("Installing package 122").isEmpty());
+  EXPECT_TRUE(lines.last().endsWith("Error: The program was asked to close.")) << lines.last().toStdString();
+  EXPECT_EQ(Db().RecordedPackageNumber(), 121);
+  EXPECT_TRUE(w.U().CloseConfirmed());
+  EXPECT_TRUE(WaitUntil([&] { return !w.isVisible(); }));
 }
 
 }  // namespace

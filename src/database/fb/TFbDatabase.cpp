@@ -5,6 +5,7 @@
 #include "database/fb/TFbStatement.h"
 #include "database/fb/TFbTransaction.h"
 #include "platform/Exception.h"
+#include "platform/TBlockingCall.h"
 
 TFbDatabase::~TFbDatabase() {
   try {
@@ -41,11 +42,11 @@ void TFbDatabase::Open() {
   const QByteArray dpb = ParamBlock();
   auto& library = Library();
   ISC_STATUS_ARRAY status = {};
-  isc_db_handle handle = 0;
   const QByteArray name = FDBName.toUtf8();
-  library.isc_attach_database(status, 0, name.constData(), &handle, static_cast<short>(dpb.size()), dpb.constData());
+  Blocking([&](isc_db_handle* handle) {
+    library.isc_attach_database(status, 0, name.constData(), handle, static_cast<short>(dpb.size()), dpb.constData());
+  });
   if (FbFailed(status)) throw EFbError::FromAttachStatus(library, status, FDBName);
-  FHandle = handle;
   ++FAttachment;
 }
 
@@ -65,7 +66,8 @@ void TFbDatabase::Close() {
   RollBackOpenTransactions();
   auto& library = *FLibrary;
   ISC_STATUS_ARRAY status = {};
-  library.isc_detach_database(status, &FHandle);
+  // The server may write the database out at the last detach.
+  Blocking([&](isc_db_handle* handle) { library.isc_detach_database(status, handle); });
   // Whatever the answer, this object no longer holds an attachment it could use.
   FHandle = 0;
   FbCheck(library, status);
@@ -76,9 +78,15 @@ void TFbDatabase::Drop() {
   RollBackOpenTransactions();
   auto& library = *FLibrary;
   ISC_STATUS_ARRAY status = {};
-  library.isc_drop_database(status, &FHandle);
+  Blocking([&](isc_db_handle* handle) { library.isc_drop_database(status, handle); });
   FbCheck(library, status);  // a refused drop leaves the attachment for Close
   FHandle = 0;
+}
+
+void TFbDatabase::Blocking(const std::function<void(isc_db_handle* handle)>& call) {
+  isc_db_handle handle = FHandle;
+  TBlockingCall::Run([&] { call(&handle); });
+  FHandle = handle;
 }
 
 void TFbDatabase::RequireConnected() const {

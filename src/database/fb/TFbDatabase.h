@@ -2,6 +2,7 @@
 #include <ibase.h>
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 #include "database/fb/TFbParamBlock.h"
 #include "database/fb/TFbValue.h"
@@ -79,6 +80,9 @@ public:
 private:
   friend class TFbTransaction;
   void RequireConnected() const;
+  // Runs a call of the client library on a copy of the attachment handle, off the event
+  // loop's thread (TBlockingCall), and takes the handle back.
+  void Blocking(const std::function<void(isc_db_handle* handle)>& call);
   // Rolls back every transaction still active on this attachment (before a detach or drop).
   void RollBackOpenTransactions();
 

@@ -7,6 +7,7 @@
 #include "database/fb/TFbServiceBlock.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
+#include "platform/TBlockingCall.h"
 
 namespace {
 // The largest reply a query may ask for; a line never has to be split.
@@ -58,12 +59,13 @@ void TFbService::Attach() {
   auto& library = TFbClientLibrary::Load(FParams.LibraryName);
   const QString service = ServiceName();
   const QByteArray name = service.toUtf8();
+  const QByteArray block = spb.Bytes();
   ISC_STATUS_ARRAY status = {};
-  isc_svc_handle handle = 0;
-  library.isc_service_attach(status, 0, name.constData(), &handle, static_cast<unsigned short>(spb.Bytes().size()),
-                             spb.Bytes().constData());
+  Blocking([&](isc_svc_handle* handle) {
+    library.isc_service_attach(status, 0, name.constData(), handle, static_cast<unsigned short>(block.size()),
+                               block.constData());
+  });
   if (FbFailed(status)) throw EFbError::FromAttachStatus(library, status, service);
-  FHandle = handle;
   FLibrary = &library;
 }
 
@@ -134,9 +136,11 @@ void TFbService::Run(const QByteArray& block, const TFbServiceLineHandler& onLin
   Attach();
   TClearOnExit running(FRunning);
   try {
+    auto& library = *FLibrary;
     ISC_STATUS_ARRAY status = {};
-    FLibrary->isc_service_start(status, &FHandle, nullptr, static_cast<unsigned short>(block.size()),
-                                block.constData());
+    Blocking([&](isc_svc_handle* handle) {
+      library.isc_service_start(status, handle, nullptr, static_cast<unsigned short>(block.size()), block.constData());
+    });
     // Property requests are refused here; a backup or restore reports its errors later.
     FbCheck(*FLibrary, status);
     ReadOutput(onLine, onWait);
@@ -155,12 +159,14 @@ void TFbService::Run(const QByteArray& block, const TFbServiceLineHandler& onLin
 void TFbService::ReadOutput(const TFbServiceLineHandler& onLine, const TFbServiceWaitHandler& onWait) {
   auto& library = *FLibrary;
   if (!FBuffer) FBuffer = std::make_unique<char[]>(ReplySize);
-  const char* const reply = FBuffer.get();
+  char* const reply = FBuffer.get();
   const char* const end = reply + ReplySize;
   for (;;) {
     ISC_STATUS_ARRAY status = {};
-    library.isc_service_query(status, &FHandle, nullptr, sizeof TimeoutItem, TimeoutItem, sizeof LineRequest,
-                              LineRequest, ReplySize, FBuffer.get());
+    Blocking([&](isc_svc_handle* handle) {
+      library.isc_service_query(status, handle, nullptr, sizeof TimeoutItem, TimeoutItem, sizeof LineRequest,
+                                LineRequest, ReplySize, reply);
+    });
     if (FbFailed(status)) throw EFbError::FromStatus(library, status);
     // [isc_info_svc_line][len:2][text], possibly the markers "timed out" or "not ready",
     // then isc_info_end. No text and no marker: the service has ended.
@@ -186,6 +192,12 @@ void TFbService::ReadOutput(const TFbServiceLineHandler& onLine, const TFbServic
     if (length == 0 && !waiting) return;
     if (length == 0 && onWait) onWait();
   }
+}
+
+void TFbService::Blocking(const std::function<void(isc_svc_handle* handle)>& call) {
+  isc_svc_handle handle = FHandle;
+  TBlockingCall::Run([&] { call(&handle); });
+  FHandle = handle;
 }
 
 void TFbService::DeliverLine(const char* text, int length, const TFbServiceLineHandler& onLine) {

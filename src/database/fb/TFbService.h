@@ -114,6 +114,9 @@ public:
 private:
   void Run(const QByteArray& block, const TFbServiceLineHandler& onLine, const TFbServiceWaitHandler& onWait);
   void ReadOutput(const TFbServiceLineHandler& onLine, const TFbServiceWaitHandler& onWait);
+  // Runs a call of the client library on a copy of the service handle, off the event loop's
+  // thread (TBlockingCall), and takes the handle back.
+  void Blocking(const std::function<void(isc_svc_handle* handle)>& call);
   void DeliverLine(const char* text, int length, const TFbServiceLineHandler& onLine);
 
   TFbServiceParams FParams;

@@ -7,6 +7,7 @@
 #include "database/fb/TFbTransaction.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
+#include "platform/TBlockingCall.h"
 
 namespace {
 XSQLDA* Sqlda(std::vector<char>& buffer) { return reinterpret_cast<XSQLDA*>(buffer.data()); }
@@ -72,15 +73,21 @@ void TFbStatement::PrepareBytes(const QByteArray& text, int dialect) {
   FPrepared = false;
   FRow.clear();
   if (FHandle && FAttachment != FDatabase.AttachmentSerial()) FHandle = 0;
-  if (!FHandle) {
-    library.isc_dsql_allocate_statement(status, FDatabase.Handle(), &FHandle);
-    FbCheck(library, status);
-    FAttachment = FDatabase.AttachmentSerial();
-  }
+  const bool allocate = !FHandle;
+  isc_db_handle database = *FDatabase.Handle();
+  isc_tr_handle transaction = *FTransaction.Handle();
+  const auto sqlDialect = static_cast<unsigned short>(dialect > 0 ? dialect : FDatabase.SQLDialect());
   AllocateSqlda(FSqldaBuffer, 16);
-  library.isc_dsql_prepare(status, FTransaction.Handle(), &FHandle, 0, text.constData(),
-                           static_cast<unsigned short>(dialect > 0 ? dialect : FDatabase.SQLDialect()),
-                           Sqlda(FSqldaBuffer));
+  XSQLDA* sqlda = Sqlda(FSqldaBuffer);
+  const char items[] = {isc_info_sql_stmt_type, isc_info_end};
+  char buffer[16] = {};
+  // One trip off the event loop's thread for the lot; the first failure ends it.
+  Blocking([&](isc_stmt_handle* handle) {
+    if (allocate && library.isc_dsql_allocate_statement(status, &database, handle)) return;
+    if (library.isc_dsql_prepare(status, &transaction, handle, 0, text.constData(), sqlDialect, sqlda)) return;
+    library.isc_dsql_sql_info(status, handle, sizeof items, items, sizeof buffer, buffer);
+  });
+  if (allocate && FHandle) FAttachment = FDatabase.AttachmentSerial();
   FbCheck(library, status);
   const int columns = Sqlda(FSqldaBuffer)->sqld;
   if (columns > Sqlda(FSqldaBuffer)->sqln) {
@@ -88,15 +95,17 @@ void TFbStatement::PrepareBytes(const QByteArray& text, int dialect) {
     library.isc_dsql_describe(status, &FHandle, SQLDA_VERSION1, Sqlda(FSqldaBuffer));
     FbCheck(library, status);
   }
-  const char items[] = {isc_info_sql_stmt_type, isc_info_end};
-  char buffer[16] = {};
-  library.isc_dsql_sql_info(status, &FHandle, sizeof items, items, sizeof buffer, buffer);
-  FbCheck(library, status);
   FType = buffer[0] == isc_info_sql_stmt_type
               ? library.isc_vax_integer(buffer + 3, library.isc_vax_integer(buffer + 1, 2))
               : 0;
   Describe();
   FPrepared = true;
+}
+
+void TFbStatement::Blocking(const std::function<void(isc_stmt_handle* handle)>& call) {
+  isc_stmt_handle handle = FHandle;
+  TBlockingCall::Run([&] { call(&handle); });
+  FHandle = handle;
 }
 
 void TFbStatement::Describe() {
@@ -120,14 +129,20 @@ void TFbStatement::Execute() {
   FRow.clear();
   auto& library = FDatabase.Library();
   ISC_STATUS_ARRAY status = {};
-  if (FType == isc_info_sql_stmt_exec_procedure && Sqlda(FSqldaBuffer)->sqld > 0) {
-    library.isc_dsql_execute2(status, FTransaction.Handle(), &FHandle, SQLDA_VERSION1, nullptr, Sqlda(FSqldaBuffer));
-    FbCheck(library, status);
+  isc_tr_handle transaction = *FTransaction.Handle();
+  XSQLDA* sqlda = Sqlda(FSqldaBuffer);
+  const bool singleton = FType == isc_info_sql_stmt_exec_procedure && sqlda->sqld > 0;
+  Blocking([&](isc_stmt_handle* handle) {
+    if (singleton)
+      library.isc_dsql_execute2(status, &transaction, handle, SQLDA_VERSION1, nullptr, sqlda);
+    else
+      library.isc_dsql_execute(status, &transaction, handle, SQLDA_VERSION1, nullptr);
+  });
+  FbCheck(library, status);
+  if (singleton) {
     FSingletonPending = true;
     return;
   }
-  library.isc_dsql_execute(status, FTransaction.Handle(), &FHandle, SQLDA_VERSION1, nullptr);
-  FbCheck(library, status);
   FCursorOpen =
       Sqlda(FSqldaBuffer)->sqld > 0 && (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd);
 }
@@ -142,7 +157,9 @@ bool TFbStatement::Fetch() {
   if (!FCursorOpen) return false;
   auto& library = FDatabase.Library();
   ISC_STATUS_ARRAY status = {};
-  const ISC_STATUS result = library.isc_dsql_fetch(status, &FHandle, SQLDA_VERSION1, Sqlda(FSqldaBuffer));
+  ISC_STATUS result = 0;
+  XSQLDA* sqlda = Sqlda(FSqldaBuffer);
+  Blocking([&](isc_stmt_handle* handle) { result = library.isc_dsql_fetch(status, handle, SQLDA_VERSION1, sqlda); });
   if (result == 100) {
     Close();
     FRow.clear();

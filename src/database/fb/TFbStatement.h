@@ -2,6 +2,7 @@
 #include <ibase.h>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 #include "database/fb/TFbValue.h"
@@ -41,6 +42,9 @@ public:
 private:
   struct TColumn;
   void RequirePrepared() const;
+  // Runs calls of the client library on a copy of the statement handle, off the event loop's
+  // thread (TBlockingCall), and takes the handle back.
+  void Blocking(const std::function<void(isc_stmt_handle* handle)>& call);
   void Describe();
   void ReadRow();
   TFbValue ReadColumn(const XSQLVAR& var) const;

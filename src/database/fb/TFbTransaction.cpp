@@ -7,6 +7,7 @@
 #include "database/fb/TFbDatabase.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
+#include "platform/TBlockingCall.h"
 
 namespace {
 const std::map<QString, char>& TpbNames() {
@@ -79,17 +80,26 @@ void TFbTransaction::Start() {
   if (Active()) return;
   FDatabase.RequireConnected();
   auto& library = FDatabase.Library();
-  ISC_STATUS_ARRAY status = {};
-  library.isc_start_transaction(status, &FHandle, 1, FDatabase.Handle(), static_cast<int>(FParamBlock.size()),
-                                FParamBlock.constData());
-  FbCheck(library, status);
+  const QByteArray tpb = FParamBlock;
+  Blocking([&](ISC_STATUS* status, isc_db_handle* database, isc_tr_handle* transaction) {
+    library.isc_start_transaction(status, transaction, 1, database, static_cast<int>(tpb.size()), tpb.constData());
+  });
 }
 
 void TFbTransaction::End(decltype(&::isc_commit_transaction) call) {
   if (!Active()) throw Exception(Msg::FbTransactionNotActive);
+  Blocking([call](ISC_STATUS* status, isc_db_handle*, isc_tr_handle* transaction) { call(status, transaction); });
+}
+
+void TFbTransaction::Blocking(const TCall& call) {
   auto& library = FDatabase.Library();
   ISC_STATUS_ARRAY status = {};
-  call(status, &FHandle);
+  const isc_db_handle before = *FDatabase.Handle();
+  isc_db_handle database = before;
+  isc_tr_handle transaction = FHandle;
+  TBlockingCall::Run([&] { call(status, &database, &transaction); });
+  FHandle = transaction;
+  if (database != before) *FDatabase.Handle() = database;  // as the library would have left it
   FbCheck(library, status);
 }
 
@@ -103,21 +113,20 @@ void TFbTransaction::ExecuteImmediate(const QString& sql, int dialect) { Execute
 void TFbTransaction::ExecuteImmediateBytes(const QByteArray& sql, int dialect) {
   if (!Active()) throw Exception(Msg::FbTransactionNotActive);
   auto& library = FDatabase.Library();
-  ISC_STATUS_ARRAY status = {};
-  library.isc_dsql_execute_immediate(status, FDatabase.Handle(), &FHandle, 0, sql.constData(),
-                                     static_cast<unsigned short>(dialect > 0 ? dialect : FDatabase.SQLDialect()),
-                                     nullptr);
-  FbCheck(library, status);
+  const auto sqlDialect = static_cast<unsigned short>(dialect > 0 ? dialect : FDatabase.SQLDialect());
+  Blocking([&](ISC_STATUS* status, isc_db_handle* database, isc_tr_handle* transaction) {
+    library.isc_dsql_execute_immediate(status, database, transaction, 0, sql.constData(), sqlDialect, nullptr);
+  });
 }
 
 void TFbTransaction::StartWith(const QByteArray& setTransaction, int dialect) {
   if (Active()) throw Exception(Msg::FbTransactionActive);
   FDatabase.RequireConnected();
   auto& library = FDatabase.Library();
-  ISC_STATUS_ARRAY status = {};
+  const auto sqlDialect = static_cast<unsigned short>(dialect > 0 ? dialect : FDatabase.SQLDialect());
   // With a zero handle the statement starts a transaction and hands back its handle.
-  library.isc_dsql_execute_immediate(status, FDatabase.Handle(), &FHandle, 0, setTransaction.constData(),
-                                     static_cast<unsigned short>(dialect > 0 ? dialect : FDatabase.SQLDialect()),
-                                     nullptr);
-  FbCheck(library, status);
+  Blocking([&](ISC_STATUS* status, isc_db_handle* database, isc_tr_handle* transaction) {
+    library.isc_dsql_execute_immediate(status, database, transaction, 0, setTransaction.constData(), sqlDialect,
+                                       nullptr);
+  });
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TFbDatabase;
 
@@ -47,6 +48,10 @@ private:
   friend class TFbDatabase;
   void Forget() { FHandle = 0; }
   void End(decltype(&::isc_commit_transaction) call);
+  using TCall = std::function<void(ISC_STATUS* status, isc_db_handle* database, isc_tr_handle* transaction)>;
+  // Runs a call of the client library on copies of the handles, off the event loop's thread
+  // (TBlockingCall), takes the handles back and raises the error the status reports.
+  void Blocking(const TCall& call);
 
   TFbDatabase& FDatabase;
   QByteArray FParamBlock;
