@@ -888,6 +888,11 @@ inline constexpr const char* RecoveryPuttingBackFmt =
     "That run was cut off during the restore of %s: the database moved aside to %s is put back.";
 inline constexpr const char* RecoveryDoneFmt = "cut off; made safe by the next start on %s";
 inline constexpr const char* RecoveryNothingToDo = "Nothing of that run needed to be undone.";
+inline constexpr const char* RecoveryIncompleteFmt =
+    "The installation is not safe yet: the journal %s stays, and the next start tries again.";
+inline constexpr const char* RecoveryIncompleteStopsRun =
+    "An earlier update run that did not finish could not be made safe (see the red lines above); "
+    "this run changes nothing.";
 inline constexpr const char* CliExitEarlierRunInterrupted = "an earlier update run did not finish; see the log";
 inline constexpr const char* ResumeCommandSkippedFmt =
     "%s of %s was finished by an earlier run of this update: not run again";

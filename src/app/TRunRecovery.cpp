@@ -70,6 +70,7 @@ void TRunRecovery::Recover(const QString& updatesFolder, const TJournalRecords& 
   Say(lines, Format(Msg::InterruptedRunFmt, {LocalTime(start.Time), host, start.Value(QStringLiteral("user")),
                                              records.isEmpty() ? QString() : Describe(records.back())}));
   bool didSomething = false;
+  bool safe = true;  // else the journal stays, and the next start tries again
 
   // A restore cut off after the move-aside: the database that was moved aside is the intact one.
   const qsizetype movedAside = LastOf(records, QStringLiteral("move-aside"));
@@ -80,6 +81,7 @@ void TRunRecovery::Recover(const QString& updatesFolder, const TJournalRecords& 
     if (QFileInfo::exists(aside)) {
       Say(lines, Format(Msg::RecoveryPuttingBackFmt, {database, aside}));
       U.FServices.PutBack(aside, database);
+      safe = !QFileInfo::exists(aside);
       didSomething = true;
     }
   }
@@ -90,6 +92,7 @@ void TRunRecovery::Recover(const QString& updatesFolder, const TJournalRecords& 
       Say(lines, Msg::RecoveryBroughtOnline);
     } catch (const std::exception& e) {
       Say(lines, Format(Msg::RecoveryOnlineFailedFmt, {ExceptionMessage(e)}));
+      safe = false;
     }
     didSomething = true;
   }
@@ -102,6 +105,10 @@ void TRunRecovery::Recover(const QString& updatesFolder, const TJournalRecords& 
     didSomething = true;
   }
   if (!didSomething) U.WriteLog(Msg::RecoveryNothingToDo);
+  if (!safe) {
+    Say(lines, Format(Msg::RecoveryIncompleteFmt, {updatesFolder + QLatin1String(TRunJournal::FileName)}));
+    return;
+  }
   // A cut-off cycle leaves nothing to resume or roll back: the last update run's journal stays.
   if (start.Value(QStringLiteral("kind")) == QLatin1String("cycle"))
     TRunJournal::RemoveLeftover(updatesFolder);

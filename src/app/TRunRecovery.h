@@ -11,7 +11,8 @@ class TUpdater;
 // anything else: the database moved aside by a restore that was cut off is put back (the
 // partial file kept under another name), the database that run shut down is brought online,
 // its unpack folder is removed, and the journal ends as the last run's ("interrupted"), so
-// the next update resumes from it.
+// the next update resumes from it. When the database could not be put back or brought online,
+// the journal stays: every start tries again, and no update run starts meanwhile.
 class TRunRecovery {
 public:
   explicit TRunRecovery(TUpdater& updater) : U(updater) {}

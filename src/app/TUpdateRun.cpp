@@ -10,6 +10,8 @@
 #include "platform/Exception.h"
 #include "platform/Format.h"
 
+#include <QFileInfo>
+
 void TUpdateRun::Guarded(const std::function<void()>& body, const std::function<void()>& cleanUp) {
   FinallyKeepFirst(
       body,
@@ -133,6 +135,8 @@ bool TUpdateRun::InstallAndReport(int accountId, bool unattended) {
 void TUpdateRun::BeginJournal() {
   const QString updatesFolder = MakeUpdatePath(U.FCommonFolder);
   U.RecoverInterruptedRun();  // under this run's lock: a journal left now is a cut-off run's
+  if (QFileInfo::exists(updatesFolder + QLatin1String(TRunJournal::FileName)))
+    throw Exception(Msg::RecoveryIncompleteStopsRun);
   QString created;
   try {
     created = ReadCreationStamp(U.ibDB);

@@ -243,3 +243,25 @@ TEST_F(CutOffRunTest, PlanShowsWhichCommandsAnEarlierRunFinished) {
   EXPECT_EQ(Applied("data"), 1);
   EXPECT_EQ(Db().RecordedPackageNumber(), 122);
 }
+
+// A start that cannot bring the database online (the server unreachable) leaves the journal:
+// the next start tries again and then makes it safe.
+TEST_F(CutOffRunTest, AStartThatCannotMakeItSafeKeepsTheJournalForTheNext) {
+  {
+    const TScopedEnv cut("HVUPDATE_CUT_OFF_AT", "package#1");
+    ASSERT_EQ(Update().ExitCode, -1);
+  }
+  ASSERT_NE(ShutdownMode(), 0) << "the run had shut the database down";
+  ASSERT_EQ(RunHvUpdate({"config", "set", "hv/medical/server", "127.0.0.1/1"}).ExitCode, 0);
+  const THvUpdateRun unreachable = RunHvUpdate({"status"});
+  EXPECT_NE(unreachable.ExitCode, 0);
+  EXPECT_TRUE(unreachable.Out.join('\n').contains("The installation is not safe yet: the journal "))
+      << unreachable.Out.join('\n').toStdString();
+  EXPECT_TRUE(QFileInfo::exists(Updates() + TRunJournal::FileName));
+
+  ASSERT_EQ(RunHvUpdate({"config", "set", "hv/medical/server", "127.0.0.1"}).ExitCode, 0);
+  const THvUpdateRun status = RunHvUpdate({"status"});
+  EXPECT_EQ(status.ExitCode, 5) << status.Err.toStdString();
+  EXPECT_EQ(ShutdownMode(), 0);
+  EXPECT_FALSE(QFileInfo::exists(Updates() + TRunJournal::FileName));
+}
