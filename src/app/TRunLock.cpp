@@ -25,8 +25,6 @@ QString UserName() {
 
 bool ProcessGone(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
 
-QString Since(const QDateTime& time) { return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
-
 }  // namespace
 
 QByteArray TRunLock::Contents() {
@@ -64,11 +62,15 @@ TRunLock::TRunLock(const QString& updatesFolder, const std::function<void(const 
     }
     const THolder holder = ReadHolder(FPath);
     if (Alive(holder))
-      throw Exception(Format(Msg::RunLockHeldFmt, {holder.Host, holder.User, Since(holder.Started), FPath}));
-    takeOver(Format(Msg::RunLockTakenOverFmt, {holder.Host, holder.User, Since(holder.Started)}));
+      throw Exception(Format(Msg::RunLockHeldFmt, {holder.Host, holder.User, TimeText(holder.Started), FPath}));
+    takeOver(Format(Msg::RunLockTakenOverFmt, {holder.Host, holder.User, TimeText(holder.Started)}));
     QFile::remove(FPath);  // then created exclusively again: of two takers only one wins
   }
   if (!FOwned) throw Exception(Format(Msg::RunLockHeldFmt, {QString(), QString(), QString(), FPath}));
+}
+
+QString TRunLock::TimeText(const QDateTime& time) {
+  return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 bool TRunLock::Alive(const THolder& holder) {

@@ -40,6 +40,8 @@ public:
   static THolder ReadHolder(const QString& path);
   // Whether a holder still runs: its process lives (same host) and it touched the lock lately.
   static bool Alive(const THolder& holder);
+  // A time as the program's messages about runs show it, in local time to the second.
+  static QString TimeText(const QDateTime& time);
   // The contents this process writes.
   static QByteArray Contents();
 

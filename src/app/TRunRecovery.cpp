@@ -19,8 +19,6 @@ qsizetype LastOf(const TJournalRecords& records, const QString& step) {
   return -1;
 }
 
-QString LocalTime(const QDateTime& time) { return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
-
 }  // namespace
 
 QString TRunRecovery::Describe(const TJournalRecord& record) {
@@ -47,7 +45,8 @@ QStringList TRunRecovery::Run(bool lockHeld) {
       const TRunLock::THolder holder = TRunLock::ReadHolder(lockPath);
       if (TRunLock::Alive(holder)) {
         // A run in progress (here or on another workstation) owns its journal.
-        U.WriteLog(Format(Msg::InterruptedRunInProgressFmt, {LocalTime(holder.Started), holder.Host, holder.User}));
+        U.WriteLog(
+            Format(Msg::InterruptedRunInProgressFmt, {TRunLock::TimeText(holder.Started), holder.Host, holder.User}));
         return lines;
       }
     }
@@ -67,7 +66,7 @@ QStringList TRunRecovery::Run(bool lockHeld) {
 void TRunRecovery::Recover(const QString& updatesFolder, const TJournalRecords& records, QStringList& lines) {
   const TJournalRecord start = records.isEmpty() ? TJournalRecord() : records.front();
   const QString host = start.Value(QStringLiteral("host"));
-  Say(lines, Format(Msg::InterruptedRunFmt, {LocalTime(start.Time), host, start.Value(QStringLiteral("user")),
+  Say(lines, Format(Msg::InterruptedRunFmt, {TRunLock::TimeText(start.Time), host, start.Value(QStringLiteral("user")),
                                              records.isEmpty() ? QString() : Describe(records.back())}));
   bool didSomething = false;
   bool safe = true;  // else the journal stays, and the next start tries again
@@ -109,8 +108,9 @@ void TRunRecovery::Recover(const QString& updatesFolder, const TJournalRecords& 
     Say(lines, Format(Msg::RecoveryIncompleteFmt, {updatesFolder + QLatin1String(TRunJournal::FileName)}));
     return;
   }
-  // A cut-off cycle leaves nothing to resume or roll back: the last update run's journal stays.
-  if (start.Value(QStringLiteral("kind")) == QLatin1String("cycle"))
+  // A cut-off cycle or rollback leaves nothing to resume or roll back: the last update run's
+  // journal stays.
+  if (!start.Value(QStringLiteral("kind")).isEmpty())
     TRunJournal::RemoveLeftover(updatesFolder);
   else
     TRunJournal::EndLeftover(updatesFolder, QStringLiteral("interrupted"),

@@ -1,6 +1,7 @@
 #include "app/TRunRollback.h"
 
 #include "Messages.h"
+#include "app/TRunLock.h"
 #include "app/TUpdater.h"
 #include "config/UpdaterSettings.h"
 #include "libs/Utilities.h"
@@ -14,12 +15,6 @@
 #include <QSet>
 #include <QSysInfo>
 
-namespace {
-
-QString LocalTime(const QDateTime& time) { return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
-
-}  // namespace
-
 void TRunRollback::Run() {
   const QString updatesFolder = MakeUpdatePath(U.CommonFolder());
   const QString lastJournal = updatesFolder + QLatin1String(TRunJournal::LastFileName);
@@ -28,7 +23,7 @@ void TRunRollback::Run() {
     const TJournalRecords records = TRunJournal::Read(lastJournal);
     if (records.isEmpty()) throw Exception(Format(Msg::RollbackNoRunFmt, {updatesFolder}));
     const TJournalRecord& start = records.front();
-    started = LocalTime(start.Time);
+    started = TRunLock::TimeText(start.Time);
     const QString host = start.Value(QStringLiteral("host"));
     QString backup;
     for (const TJournalRecord& record : records) {
@@ -44,7 +39,7 @@ void TRunRollback::Run() {
                                mbOK | mbCancel, mbCancel) != mrOk)
       throw Exception(Msg::RollbackCanceled);
 
-    U.Services().ReplaceWithBackup(backup);
+    U.WithJournal(QStringLiteral("rollback"), [&] { U.Services().ReplaceWithBackup(backup); });
     PutBackFiles(updatesFolder, records);
     RemoveCachedPackages(records);
     TRunJournal::AppendRecord(lastJournal, QStringLiteral("rolled-back"),

@@ -143,16 +143,12 @@ void TUpdateRun::BeginJournal() {
   } catch (const std::exception&) {
     // Not known: nothing is taken over from an earlier run; the installation says why it fails.
   }
-  const TRunLock::THolder self = TRunLock::ReadHolder(U.FRunLock->Path());
   U.FJournal = std::make_unique<TRunJournal>(
-      updatesFolder, TJournalFields{{QStringLiteral("host"), self.Host},
-                                    {QStringLiteral("user"), self.User},
-                                    {QStringLiteral("pid"), QString::number(self.Pid)},
-                                    {QStringLiteral("database"), U.ibDB.DBName()},
-                                    {QStringLiteral("created"), created},
-                                    {QStringLiteral("unpack"), FUnpackFolder},
-                                    {QStringLiteral("installed"), QString::number(U.FPackageNumber)},
-                                    {QStringLiteral("available"), QString::number(U.FAvailablePackageNumber)}});
+      updatesFolder, U.JournalStartFields() +
+                         TJournalFields{{QStringLiteral("created"), created},
+                                        {QStringLiteral("unpack"), FUnpackFolder},
+                                        {QStringLiteral("installed"), QString::number(U.FPackageNumber)},
+                                        {QStringLiteral("available"), QString::number(U.FAvailablePackageNumber)}});
   U.FResume =
       TResumeState::FromJournal(TRunJournal::Read(updatesFolder + QLatin1String(TRunJournal::LastFileName)), created);
   if (!U.FResume.Empty()) U.FJournal->TakeOverLastRunFolder();

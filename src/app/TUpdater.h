@@ -223,6 +223,10 @@ public:
   // The rehearsal, made for each call with the settings and versions now.
   // What the next run would take over from an earlier one that did not succeed.
   TResumeState PendingResume();
+  // The settings and versions now, for the installer or (Rehearsal) the rehearsal.
+  TInstallSettings InstallSettings(bool rehearsal, const TResumeState& resume) const;
+  // The first fields of a journal: the run lock's holder (held) and the database.
+  TJournalFields JournalStartFields() const;
   TUpdateRehearsal Rehearsal();
 
   // --- package number reset (app/ResetPackageNumber.cpp)

@@ -75,13 +75,8 @@ void TUpdater::WithJournal(const QString& kind, const std::function<void()>& bod
     body();  // no updates folder to keep a journal in, or within a run that keeps its own
     return;
   }
-  const TRunLock::THolder self = TRunLock::ReadHolder(FRunLock->Path());
   FJournal = std::make_unique<TRunJournal>(MakeUpdatePath(FCommonFolder),
-                                           TJournalFields{{QStringLiteral("kind"), kind},
-                                                          {QStringLiteral("host"), self.Host},
-                                                          {QStringLiteral("user"), self.User},
-                                                          {QStringLiteral("pid"), QString::number(self.Pid)},
-                                                          {QStringLiteral("database"), ibDB.DBName()}});
+                                           TJournalFields{{QStringLiteral("kind"), kind}} + JournalStartFields());
   Finally(body, [this] {
     std::unique_ptr<TRunJournal> journal = std::move(FJournal);
     journal->End(QStringLiteral("ended"), QString(), false);
@@ -177,17 +172,28 @@ void TUpdater::UnpackPackages(const QString& unpackFolder) {
 
 // --- installation
 
+TInstallSettings TUpdater::InstallSettings(bool rehearsal, const TResumeState& resume) const {
+  return {FCommonFolder,
+          FDBParameters,
+          FSkipNonExistingScriptCommands,
+          {FMetadataMajor, FMetadataMinor},
+          FMetadataUpdateRequired,
+          FVerifyBackup,
+          rehearsal,
+          {},
+          resume};
+}
+
 TPackageInstaller TUpdater::Installer() {
-  return TPackageInstaller(*this, *this, ibDB, FCopies,
-                           {FCommonFolder,
-                            FDBParameters,
-                            FSkipNonExistingScriptCommands,
-                            {FMetadataMajor, FMetadataMinor},
-                            FMetadataUpdateRequired,
-                            FVerifyBackup,
-                            false,
-                            {},
-                            FResume});
+  return TPackageInstaller(*this, *this, ibDB, FCopies, InstallSettings(false, FResume));
+}
+
+TJournalFields TUpdater::JournalStartFields() const {
+  const TRunLock::THolder self = TRunLock::ReadHolder(FRunLock->Path());
+  return {{QStringLiteral("host"), self.Host},
+          {QStringLiteral("user"), self.User},
+          {QStringLiteral("pid"), QString::number(self.Pid)},
+          {QStringLiteral("database"), ibDB.DBName()}};
 }
 
 TResumeState TUpdater::PendingResume() {
@@ -203,16 +209,7 @@ TResumeState TUpdater::PendingResume() {
 }
 
 TUpdateRehearsal TUpdater::Rehearsal() {
-  return TUpdateRehearsal(*this, FServices,
-                          {FCommonFolder,
-                           FDBParameters,
-                           FSkipNonExistingScriptCommands,
-                           {FMetadataMajor, FMetadataMinor},
-                           FMetadataUpdateRequired,
-                           FVerifyBackup,
-                           true,
-                           {},
-                           PendingResume()});
+  return TUpdateRehearsal(*this, FServices, InstallSettings(true, PendingResume()));
 }
 
 bool TUpdater::Install(const QString& tempFolder, bool unattended, TInstallServices& services) {

@@ -28,22 +28,8 @@ void TDatabaseServices::ReplaceWithBackup(const QString& backup) {
 
   AsService([&] {
     FHost.WriteLog(Format(Msg::RollbackRestoringFmt, {backup, fresh}));
-    TFbRestoreRequest request;
-    request.BackupFile = backup;
-    request.DatabaseName = fresh;
-    request.Options = TFbRestoreOptions::CreateNewDB;  // never over an existing file
-    request.Verbose = FVerboseBackup;
     try {
-      service.Attach();
-      RunService(service, Msg::RestoreProgress, [&] {
-        service.Restore(
-            request,
-            [&](const QString& line) {
-              ServiceTextNotify(line, Msg::RestoreProgress,
-                                RestoreEstimate(GetFileSizeByName(fresh), GetFileSizeByName(backup)));
-            },
-            [this] { FHost.ProcessMessages(); });
-      });
+      RestoreIntoScratch(service, backup, fresh, Msg::RestoreProgress);
     } catch (const std::exception& e) {
       FHost.HideProgress();
       if (QFileInfo::exists(fresh)) QFile::remove(fresh);  // a half-restored copy is nobody's data
@@ -58,6 +44,10 @@ void TDatabaseServices::ReplaceWithBackup(const QString& backup) {
           RequireNoOtherAttachment(path);
           const QString kept =
               path + QDateTime::currentDateTime().toString(QStringLiteral(".yyyyMMdd-HHmmss")) + ".before-rollback";
+          // Journalled as a restore's move-aside: cut off before the new file is in place, the
+          // next start puts the current database back.
+          FHost.Record(QStringLiteral("move-aside"),
+                       {{QStringLiteral("database"), path}, {QStringLiteral("aside"), kept}});
           FCopies.Move(path, kept);
           try {
             FCopies.Move(fresh, path);
@@ -65,6 +55,7 @@ void TDatabaseServices::ReplaceWithBackup(const QString& backup) {
             FCopies.Move(kept, path);
             throw;
           }
+          FHost.Record(QStringLiteral("restored"), {{QStringLiteral("database"), path}});
           FHost.WriteLog(Format(Msg::RollbackSwappedFmt, {path, kept}), TLogColor::clBlue);
         },
         [this] { BringDatabaseOnline(); },

@@ -265,3 +265,23 @@ TEST_F(CutOffRunTest, AStartThatCannotMakeItSafeKeepsTheJournalForTheNext) {
   EXPECT_EQ(ShutdownMode(), 0);
   EXPECT_FALSE(QFileInfo::exists(Updates() + TRunJournal::FileName));
 }
+
+// A rollback cut off at its swap (the database shut down) is made safe by the next start, the
+// update run's journal stays, and the rollback can be done again.
+TEST_F(CutOffRunTest, ARollbackCutOffAtItsSwapIsMadeSafeAndCanBeDoneAgain) {
+  ASSERT_EQ(Update().ExitCode, 0);
+  const QByteArray lastRun = ReadFile(Updates() + TRunJournal::LastFileName);
+  {
+    const TScopedEnv cut("HVUPDATE_CUT_OFF_AT", "move-aside#1");
+    ASSERT_EQ(RunHvUpdate({"rollback", "--yes"}).ExitCode, -1);
+  }
+  const THvUpdateRun status = RunHvUpdate({"status"});
+  EXPECT_EQ(status.ExitCode, 5) << status.Err.toStdString();
+  EXPECT_EQ(ShutdownMode(), 0);
+  EXPECT_EQ(Db().RecordedPackageNumber(), 122) << "the rollback had not swapped the database yet";
+  EXPECT_EQ(ReadFile(Updates() + TRunJournal::LastFileName), lastRun);
+
+  const THvUpdateRun again = RunHvUpdate({"rollback", "--yes"});
+  EXPECT_EQ(again.ExitCode, 0) << again.Err.toStdString();
+  EXPECT_EQ(Db().RecordedPackageNumber(), 120);
+}
