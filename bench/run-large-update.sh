@@ -4,7 +4,8 @@
 # an UPDATE of every row) on a copy of a database of at least MB megabytes (default 500), against
 # the same steps done by hand with the standard tools on a fresh copy of the same database, in
 # the same run: curl, unzip, gfix, cp, gbak backup and restore through the server's services,
-# isql-fb -i of the same scripts. Prints both times, their ratio (target: at or below 1.1) and how
+# the backup's test restore (gbak -c into a scratch database, every table counted on both sides:
+# the run's backup check, on by default), isql-fb -i of the same scripts. Prints both times, their ratio (target: at or below 1.1) and how
 # long the database was shut down on each side (the Updater's from its run log, whole seconds).
 #   bench/run-large-update.sh [MB [ROUNDS]]   ROUNDS (default 1) alternating runs of each side
 #   bench/run-large-update.sh --prepare [MB]  only make (or keep) the large database
@@ -144,6 +145,21 @@ program_shutdown() {
     }' "$log"
 }
 
+# The run's backup check (on by default): the backup restored into a scratch database beside the
+# live one, every user table counted on both sides, the scratch database dropped.
+verify_by_hand() {
+  local scratch="$dbdir/halvera-demo.verify.fdb" tables counts
+  gbak "${svc[@]}" -se 127.0.0.1:service_mgr -c -page_size 8192 "$dbdir/halvera-demo.fbk" "$scratch"
+  tables=$(printf '%s\n' 'SET HEADING OFF;' \
+    'SELECT TRIM(rdb$relation_name) FROM rdb$relations WHERE rdb$system_flag = 0 AND rdb$view_blr IS NULL;' \
+    | isql | awk 'NF { print $1 }')
+  counts=$(for t in $tables; do printf 'SELECT COUNT(*) FROM "%s";\n' "$t"; done)
+  [ "$(printf 'SET HEADING OFF;\n%s\n' "$counts" | isql | xargs)" = \
+    "$(printf 'SET HEADING OFF;\n%s\n' "$counts" | isql-fb -q -b "${svc[@]}" "127.0.0.1:$scratch" | xargs)" ] \
+    || { echo "standard tools: the test restore's rows differ" >&2; exit 1; }
+  echo 'DROP DATABASE;' | isql-fb -q -b "${svc[@]}" "127.0.0.1:$scratch"
+}
+
 tools_down=0
 by_hand() {
   local url=${url%/} n t_down
@@ -158,6 +174,7 @@ by_hand() {
   cp "$db" "$dbdir/halvera-demo.original"
   gbak "${svc[@]}" -se 127.0.0.1:service_mgr -b "$db" "$dbdir/halvera-demo.fbk"
   cp "$dbdir/halvera-demo.fbk" "$dbdir/halvera-demo_dated.fbk"
+  verify_by_hand
   for n in 121 122 123 124; do
     local folder="$work/unpacked/$n/updDB/DB0000$n" f
     case $n in
@@ -193,6 +210,8 @@ for round in $(seq "$rounds"); do
   grep -q "All updates installed successfully" "$work/hvupdate.out" || { cat "$work/hvupdate.out"; exit 1; }
   p=$(calc "$t1 - $t0")
   pd=$(program_shutdown)
+  # HV_BENCH_LOG=FILE keeps the round's run log (where the run spent its time).
+  [ -n "${HV_BENCH_LOG:-}" ] && cp "$(ls -t "$logs"/*.log | head -n 1)" "$HV_BENCH_LOG.$round"
   rows=$(check_reached "hvupdate update" | awk '{ print $3 }')
   dbsize=$(($(stat -c %s "$db") / 1048576))
   reset_state
