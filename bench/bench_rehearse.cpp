@@ -2,7 +2,7 @@
 // database, the pending scripts run there by the installer, the copy dropped) against the
 // standard tools doing the same work in the same run: gbak -b and gbak -c through the
 // services manager, then isql-fb -i running the same scripts on the restored copy. Each side
-// runs Rounds times, alternating; the best of each is compared.
+// runs Rounds times, alternating; the best and the median of each are compared.
 #include "BenchDatabase.h"
 #include "SettingsFiles.h"
 #include "TRecordingHost.h"
@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using namespace BenchDatabase;
 
@@ -56,7 +57,7 @@ public:
 int main(int argc, char** argv) {
   TTestEnvironment env;
   QCoreApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const int megabytes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
 
   TTestDatabase db;
@@ -99,13 +100,13 @@ int main(int argc, char** argv) {
   const QString backup = db.Folder() + "/gbak_rehearse.fbk", restored = db.Folder() + "/gbak_rehearse.fdb";
   const QString toolOut = db.Folder() + "/tool-output.txt";
   const QStringList login{"-user", db.UserName(), "-password", db.Password()};
-  double rehearsal = 1e9, tool = 1e9;
+  std::vector<double> rehearsals, tools;
   for (int round = 0; round < rounds; ++round) {
     QElapsedTimer t;
     t.start();
     host.Round.start();
     const TRehearsalReport report = TUpdateRehearsal(host, services, settings).Rehearse(unpack, packages, false);
-    rehearsal = std::min(rehearsal, Seconds(t));
+    rehearsals.push_back(Seconds(t));
     if (report.Failed || report.To != TMetadataVersion{7, 10}) {
       std::fprintf(stderr, "the rehearsal failed: %s\n", qPrintable(report.Failure));
       return 2;
@@ -118,14 +119,22 @@ int main(int argc, char** argv) {
     for (const auto& script : kScripts)
       seconds +=
           RunTool("isql-fb", QStringList{"-q", "-i", folder + script[0], "127.0.0.1:" + restored} + login, toolOut);
-    tool = std::min(tool, seconds);
+    tools.push_back(seconds);
     QFile::remove(restored);
     QFile::remove(backup);
-    std::printf("round %d: rehearsal %.2f s / gbak -b + gbak -c + isql-fb %.2f s (load %s)\n", round + 1, rehearsal,
-                tool, qPrintable(LoadAverage()));
+    std::printf("round %d: rehearsal %.2f s / gbak -b + gbak -c + isql-fb %.2f s (load %s)\n", round + 1,
+                rehearsals.back(), tools.back(), qPrintable(LoadAverage()));
     std::fflush(stdout);
   }
-  std::printf("rehearsal %.2f s, gbak -b + gbak -c + isql-fb %.2f s, ratio %.3f (load average at end: %s)\n", rehearsal,
-              tool, rehearsal / tool, qPrintable(LoadAverage()));
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  const double bestR = *std::min_element(rehearsals.begin(), rehearsals.end());
+  const double bestT = *std::min_element(tools.begin(), tools.end());
+  std::printf("best: rehearsal %.2f s, gbak -b + gbak -c + isql-fb %.2f s, ratio %.3f\n", bestR, bestT, bestR / bestT);
+  std::printf(
+      "median: rehearsal %.2f s, gbak -b + gbak -c + isql-fb %.2f s, ratio %.3f (target <= 1.1; load at end: %s)\n",
+      median(rehearsals), median(tools), median(rehearsals) / median(tools), qPrintable(LoadAverage()));
   return 0;
 }

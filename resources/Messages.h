@@ -871,6 +871,9 @@ inline constexpr const char* VerifyTableMissingFmt = "table %s is missing from t
 inline constexpr const char* VerifyTableExtraFmt = "table %s is in the backup but not in the database";
 // (scratch database, error)
 inline constexpr const char* ScratchNotRemovedFmt = "The scratch database %s could not be removed: %s";
+// (scratch database or its backup file, start of the cut-off check or rehearsal)
+inline constexpr const char* LeftScratchRemovedFmt =
+    "Removed %s, left by a backup check or rehearsal that started %s and was cut off.";
 inline constexpr const char* PropertiesVerifyBackup = "Verify the backup before the update";
 
 // Run journal: one record per step of a run that changes the installation, for recovery and resume

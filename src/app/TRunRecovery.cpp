@@ -37,6 +37,7 @@ QStringList TRunRecovery::Run(bool lockHeld) {
   QStringList lines;
   if (U.FCommonFolder.isEmpty()) return lines;
   const QString updatesFolder = MakeUpdatePath(U.FCommonFolder);
+  U.FServices.RemoveLeftScratch();
   const QString path = updatesFolder + QLatin1String(TRunJournal::FileName);
   if (!QFileInfo::exists(path)) return lines;
   if (!lockHeld) {

@@ -43,6 +43,7 @@ void TUpdater::TakeSettings(const TLoadedSettings& settings) {
   FDownloadURL = settings.DownloadURL;
   FFirebirdFolder = settings.FirebirdFolder;
   FCommonFolder = settings.CommonFolder;
+  FServices.SetScratchMarkFolder(FCommonFolder.isEmpty() ? QString() : MakeUpdatePath(FCommonFolder));
   FUseGbak = settings.UseGbak;
   FSkipNonExistingScriptCommands = settings.SkipNonExistingScriptCommands;
   FCheckEmptyFiles = settings.CheckEmptyFiles;

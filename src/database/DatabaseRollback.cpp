@@ -8,6 +8,7 @@
 #include "database/ConnectionTexts.h"
 #include "database/fb/TFbService.h"
 #include "libs/Finally.h"
+#include "libs/TScratchMark.h"
 #include "libs/Utilities.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 void TDatabaseServices::ReplaceWithBackup(const QString& backup) {
   QString path;  // the server-side database path
@@ -28,19 +30,29 @@ void TDatabaseServices::ReplaceWithBackup(const QString& backup) {
 
   AsService([&] {
     FHost.WriteLog(Format(Msg::RollbackRestoringFmt, {backup, fresh}));
+    // Until it is swapped in, the restored file is scratch: a start after a cut-off rollback
+    // removes it, and so does a swap that does not happen.
+    const QString mark = TScratchMark::Mark(FScratchMarkFolder, server, fresh, QString());
+    auto dropFresh = [&] {
+      if (QFileInfo::exists(fresh)) QFile::remove(fresh);  // a copy not swapped in is nobody's data
+      if (!QFileInfo::exists(fresh)) TScratchMark::Release(mark);
+    };
     try {
       RestoreIntoScratch(service, backup, fresh, Msg::RestoreProgress);
     } catch (const std::exception& e) {
       FHost.HideProgress();
-      if (QFileInfo::exists(fresh)) QFile::remove(fresh);  // a half-restored copy is nobody's data
+      dropFresh();
       throw Exception(Format(Msg::RollbackRestoreFailedFmt, {backup, ExceptionMessage(e)}));
     }
+    TScratchMark::MarkRestored(mark);
     FHost.HideProgress();
 
     // Everyone off, then the swap; the database is online again on every way out.
     ShutdownDatabase();
     FinallyKeepFirst(
         [&] {
+          // Refused (another user came back) or failed: the restored copy goes.
+          auto swapFailed = qScopeGuard(dropFresh);
           RequireNoOtherAttachment(path);
           const QString kept =
               path + QDateTime::currentDateTime().toString(QStringLiteral(".yyyyMMdd-HHmmss")) + ".before-rollback";
@@ -55,6 +67,8 @@ void TDatabaseServices::ReplaceWithBackup(const QString& backup) {
             FCopies.Move(kept, path);
             throw;
           }
+          swapFailed.dismiss();
+          TScratchMark::Release(mark);
           FHost.Record(QStringLiteral("restored"), {{QStringLiteral("database"), path}});
           FHost.WriteLog(Format(Msg::RollbackSwappedFmt, {path, kept}), TLogColor::clBlue);
         },

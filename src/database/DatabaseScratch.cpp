@@ -8,6 +8,7 @@
 #include "database/ConnectionTexts.h"
 #include "database/fb/TFbDatabase.h"
 #include "database/fb/TFbService.h"
+#include "libs/TScratchMark.h"
 #include "libs/Utilities.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
@@ -73,6 +74,8 @@ TScratchCopy TDatabaseServices::MakeScratchCopy() {
   const QString tag = QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 16);
   copy.BackupFile = ChangeServerFileExt(path, QStringLiteral(".rehearse-%1.fbk").arg(tag));
   copy.Database = ChangeServerFileExt(path, QStringLiteral(".rehearse-%1.fdb").arg(tag));
+  // Marked before the server makes either file: a cut-off rehearsal's are removed at a later start.
+  copy.Mark = TScratchMark::Mark(FScratchMarkFolder, copy.Server, copy.Database, copy.BackupFile);
   AsService([&] {
     try {
       FHost.WriteLog(Format(Msg::RehearsalBackupFmt, {path, copy.BackupFile}));
@@ -91,6 +94,7 @@ TScratchCopy TDatabaseServices::MakeScratchCopy() {
       FHost.WriteLog(Format(Msg::RehearsalRestoreFmt, {copy.Database}));
       RestoreIntoScratch(service, copy.BackupFile, copy.Database, Msg::Rehearsing);
       copy.Restored = true;
+      TScratchMark::MarkRestored(copy.Mark);
     } catch (...) {
       RemoveScratchCopy(copy);
       throw;
@@ -106,6 +110,7 @@ bool TDatabaseServices::RemoveScratchCopy(const TScratchCopy& copy) {
   // The services cannot delete a file; this computer can when it is the server.
   if (!IsLocalServer(copy.Server)) {
     FHost.WriteLog(Format(Msg::RehearsalBackupOnServerFmt, {copy.BackupFile, copy.Server}), TLogColor::clMaroon);
+    if (dropped) TScratchMark::Release(copy.Mark);  // a later start could not remove it either
     return false;
   }
   QFile file(copy.BackupFile);
@@ -113,5 +118,66 @@ bool TDatabaseServices::RemoveScratchCopy(const TScratchCopy& copy) {
     FHost.WriteLog(Format(Msg::RehearsalBackupNotRemovedFmt, {copy.BackupFile, file.errorString()}), TLogColor::clRed);
     return false;
   }
+  if (dropped) TScratchMark::Release(copy.Mark);
   return dropped;
+}
+
+void TDatabaseServices::KeepScratchCopy(const TScratchCopy& copy) { TScratchMark::Release(copy.Mark); }
+
+bool TDatabaseServices::DropLeftScratch(const TScratchMark::TLeft& mark, const QString& started) {
+  const bool local = IsLocalServer(mark.Server);
+  TFbDatabase database;
+  ConfigureLikeLive(database, local ? mark.Database : mark.Server + QLatin1Char(':') + mark.Database);
+  try {
+    database.Open();
+    database.Drop();
+  } catch (const std::exception& e) {
+    try {
+      database.Close();
+    } catch (const std::exception&) {
+      // The error that counts is the drop's.
+    }
+    // A restore cut off half-way leaves a file the server cannot open; a rehearsal cut off
+    // before its restore, on another server, may have left nothing at all.
+    if (local) QFile::remove(mark.Database);
+    if ((local && QFileInfo::exists(mark.Database)) || (!local && mark.Restored)) {
+      FHost.WriteLog(Format(Msg::ScratchNotRemovedFmt, {mark.Database, ExceptionMessage(e)}), TLogColor::clRed);
+      return false;
+    }
+    if (!local) return true;
+  }
+  FHost.WriteLog(Format(Msg::LeftScratchRemovedFmt, {mark.Database, started}), TLogColor::clMaroon);
+  return true;
+}
+
+void TDatabaseServices::RemoveLeftScratch() {
+  QList<TScratchMark::TLeft> marks;
+  try {
+    marks = TScratchMark::LeftBehind(FScratchMarkFolder);
+  } catch (const std::exception& e) {
+    FHost.WriteLog(Format(Msg::CleanUpFailedFmt, {ExceptionMessage(e)}), TLogColor::clRed);
+    return;
+  }
+  for (const TScratchMark::TLeft& mark : marks) {
+    const QString started = mark.Started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const bool local = IsLocalServer(mark.Server);
+    bool gone = true;
+    try {
+      if (!local || QFileInfo::exists(mark.Database)) gone = DropLeftScratch(mark, started);
+      if (!mark.Backup.isEmpty() && local && QFileInfo::exists(mark.Backup)) {
+        QFile file(mark.Backup);
+        if (file.remove()) {
+          FHost.WriteLog(Format(Msg::LeftScratchRemovedFmt, {mark.Backup, started}), TLogColor::clMaroon);
+        } else {
+          FHost.WriteLog(Format(Msg::RehearsalBackupNotRemovedFmt, {mark.Backup, file.errorString()}),
+                         TLogColor::clRed);
+          gone = false;
+        }
+      }
+    } catch (const std::exception& e) {
+      FHost.WriteLog(Format(Msg::CleanUpFailedFmt, {ExceptionMessage(e)}), TLogColor::clRed);
+      gone = false;
+    }
+    if (gone) TScratchMark::Release(mark.Path);
+  }
 }

@@ -11,6 +11,7 @@
 #include "database/fb/TFbStatement.h"
 #include "database/fb/TFbTransaction.h"
 #include "libs/Finally.h"
+#include "libs/TScratchMark.h"
 #include "libs/Utilities.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
@@ -117,6 +118,7 @@ void TDatabaseServices::VerifyBackup(const QString& backupFile) {
 
   AsService([&] {
     FHost.WriteLog(Format(Msg::VerifyingBackupFmt, {backup, scratch}));
+    const QString mark = TScratchMark::Mark(FScratchMarkFolder, server, scratch, QString());
     QElapsedTimer elapsed;
     elapsed.start();
     bool restored = false;
@@ -127,6 +129,7 @@ void TDatabaseServices::VerifyBackup(const QString& backupFile) {
         throw Exception(Format(Msg::VerifyRestoreFailedFmt, {backup, ExceptionMessage(e)}));
       }
       restored = true;
+      TScratchMark::MarkRestored(mark);
       FHost.ShowProgress(QString::fromLatin1(Msg::VerifyingBackup));
       TDatabaseCensus liveCensus, copyCensus;
       try {
@@ -152,7 +155,7 @@ void TDatabaseServices::VerifyBackup(const QString& backupFile) {
       } catch (const std::exception&) {
         // Only a read-only snapshot was open on it; the server ends it with the attachment.
       }
-      DropScratch(copy, server, scratch, restored);
+      if (DropScratch(copy, server, scratch, restored)) TScratchMark::Release(mark);
     });
   });
 }

@@ -3,6 +3,7 @@
 #include "database/TScratchCopy.h"
 #include "libs/TOperationHost.h"
 #include "libs/TRunLockScope.h"
+#include "libs/TScratchMark.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -25,6 +26,9 @@ public:
   // "Verbose Backup/Restore": the service reports every step, into the run log file.
   bool VerboseBackup() const { return FVerboseBackup; }
   void SetVerboseBackup(bool value) { FVerboseBackup = value; }
+  // The updates folder where scratch databases are marked while they exist (TScratchMark);
+  // empty marks nothing.
+  void SetScratchMarkFolder(const QString& folder) { FScratchMarkFolder = folder; }
 
   // Backs up the database through the server (the dialog and question only when attended
   // without a file name); raises "Backup canceled" or the server's error.
@@ -45,6 +49,12 @@ public:
   // Drops the scratch database and removes the backup file; whatever stays is a red line.
   // True when both are gone. Never raises.
   bool RemoveScratchCopy(const TScratchCopy& copy);
+  // The scratch copy stays on purpose: its mark goes.
+  static void KeepScratchCopy(const TScratchCopy& copy);
+  // Drops the scratch databases and removes the backup files that checks and rehearsals of
+  // this computer left when they were cut off, saying so; what cannot go stays marked for the
+  // next start. Never raises.
+  void RemoveLeftScratch();
   // The forced shutdown; never raises.
   void ShutdownDatabase() override;
   // Raises only when the services manager cannot be reached.
@@ -82,6 +92,9 @@ private:
   // server and the server could not); a scratch database left behind is a red line. Never raises.
   // True when the scratch database is gone.
   bool DropScratch(TFbDatabase& copy, const QString& server, const QString& scratch, bool restored);
+  // Drops one scratch database a cut-off process left (a local file the server cannot open is
+  // removed); false, with a red line, when it stays.
+  bool DropLeftScratch(const TScratchMark::TLeft& mark, const QString& started);
   // A database object with ibDB's library, login and dialect, pointed at Name.
   void ConfigureLikeLive(TFbDatabase& database, const QString& name) const;
   // Runs Body with ServiceRunning set: a close request waits until it has ended.
@@ -95,6 +108,7 @@ private:
   TFbDatabase& ibDB;
   TFileCopies& FCopies;
   bool FVerboseBackup = false;
+  QString FScratchMarkFolder;
   bool FOriginalCopySaved = false;  // the last backup saved a plain copy of the database
   QElapsedTimer FProgressShown;
 };

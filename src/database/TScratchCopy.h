@@ -9,6 +9,7 @@ struct TScratchCopy {
   QString BackupFile;  // server-side path
   QString Database;    // server-side path of the scratch database
   bool Restored = false;
+  QString Mark;  // the mark of these files in the updates folder (TScratchMark); empty: none
   // How a connection reaches the scratch database.
   QString ConnectionString() const { return Server.isEmpty() ? Database : Server + QLatin1Char(':') + Database; }
 };

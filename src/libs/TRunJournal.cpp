@@ -49,19 +49,18 @@ QString Unescaped(const QByteArray& text) {
   return QString::fromUtf8(out);
 }
 
-// Test seam for cut-off runs: HVUPDATE_CUT_OFF_AT=step#n ends the process with SIGKILL right
-// after the n-th record of Step is on disk, as a power cut would at that moment.
-void CutOffIfAsked(const QString& step) {
+QString WithSlash(const QString& folder) { return folder.endsWith(QLatin1Char('/')) ? folder : folder + '/'; }
+
+}  // namespace
+
+// As a power cut would at that moment.
+void TRunJournal::CutOffIfAsked(const QString& step) {
   static const QString at = qEnvironmentVariable("HVUPDATE_CUT_OFF_AT");
   if (at.isEmpty()) return;
   static QHash<QString, int> seen;
   const int n = ++seen[step];
   if (at == step + QLatin1Char('#') + QString::number(n)) ::kill(::getpid(), SIGKILL);
 }
-
-QString WithSlash(const QString& folder) { return folder.endsWith(QLatin1Char('/')) ? folder : folder + '/'; }
-
-}  // namespace
 
 QString TJournalRecord::Value(const QString& key) const {
   for (const auto& [k, v] : Fields)

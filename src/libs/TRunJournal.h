@@ -70,6 +70,9 @@ public:
   // One record as a line, and back (tabs, line ends and backslashes escaped).
   static QByteArray Line(const TJournalRecord& record);
   static bool ParseLine(const QByteArray& line, TJournalRecord& record);
+  // The kill tests' seam: with HVUPDATE_CUT_OFF_AT=step#n in the environment, the process
+  // kills itself (SIGKILL) right after the n-th record of that step is on the disk.
+  static void CutOffIfAsked(const QString& step);
 
 private:
   static void Append(const QString& path, const QByteArray& line);

@@ -32,6 +32,7 @@ TRehearsalReport TUpdateRehearsal::Rehearse(const QString& unpackFolder, const T
         }
         if (keep) {
           FHost.WriteLog(Format(Msg::RehearsalKeptFmt, {copy.ConnectionString(), copy.BackupFile}), TLogColor::clBlue);
+          TDatabaseServices::KeepScratchCopy(copy);
         } else if (FServices.RemoveScratchCopy(copy)) {
           FHost.WriteLog(Msg::RehearsalRemoved);
         }

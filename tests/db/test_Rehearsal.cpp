@@ -3,6 +3,7 @@
 // the common folder and the package record stay as they were.
 #include "HvUpdateProcess.h"
 #include "PackageArchives.h"
+#include "ScopedEnv.h"
 #include "SettingsFiles.h"
 #include "TTestDatabase.h"
 #include "TTestUpdateServer.h"
@@ -219,5 +220,65 @@ TEST_F(RehearsalTest, ConnectReachesTheCopyAndNoOtherDatabase) {
       << "the CONNECT to the medical database reached the copy, not the database";
   ExpectLiveUntouched(before);
 }
+
+// A check or rehearsal cut off (power cut, kill) leaves its scratch database and backup beside
+// the live one, a few hundred MB on a practice's database; the next start removes them, and
+// only them.
+struct TScratchCut {
+  const char* Name;
+  const char* Verb;
+  const char* At;
+  const char* Pattern;  // the files it leaves beside the database
+  bool Made;            // whether the scratch database existed at the cut
+};
+
+void PrintTo(const TScratchCut& cut, std::ostream* os) { *os << cut.Name; }
+
+class ScratchCutTest : public RehearsalTest, public ::testing::WithParamInterface<TScratchCut> {};
+
+TEST_P(ScratchCutTest, TheNextStartRemovesWhatItLeft) {
+  const TScratchCut& c = GetParam();
+  OfferDemoPackages();
+  // A copy kept on purpose (plan --rehearse --keep) is no leftover.
+  const QString kept = Db().Folder() + "/" + QFileInfo(Db().FilePath()).completeBaseName() + ".rehearse-0123abcd.fdb";
+  ASSERT_TRUE(QFile::copy(Db().FilePath(), kept));
+  {
+    const TScopedEnv cut("HVUPDATE_CUT_OFF_AT", c.At);
+    const THvUpdateRun killed =
+        RunHvUpdate(QStringList{c.Verb} +
+                    (c.Verb == QString("update") ? Credentials() : QStringList{"--rehearse"} + Credentials()));
+    ASSERT_EQ(killed.ExitCode, -1) << "not cut off: " << killed.Err.toStdString() << Joined(killed.Out).toStdString();
+  }
+  const QString updates = FEnv.File("common/updates");
+  EXPECT_EQ(QDir(updates).entryList({"hvupdate.scratch-*"}, QDir::Files).size(), 1);
+  QStringList left = QDir(Db().Folder()).entryList({c.Pattern}, QDir::Files);
+  left.removeAll(QFileInfo(kept).fileName());
+  if (c.Made) {
+    EXPECT_FALSE(left.isEmpty()) << "the cut left the scratch database";
+  }
+
+  const THvUpdateRun next = RunHvUpdate({"status"});
+  const QString out = Joined(next.Out);
+  left = QDir(Db().Folder()).entryList({c.Pattern}, QDir::Files);
+  left.removeAll(QFileInfo(kept).fileName());
+  EXPECT_EQ(left.join(' ').toStdString(), "") << out.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(kept)) << "a file no mark names stays";
+  EXPECT_EQ(QDir(updates).entryList({"hvupdate.scratch-*"}, QDir::Files).join(' ').toStdString(), "")
+      << "the mark went";
+  EXPECT_EQ(out.contains("left by a backup check or rehearsal that started"), c.Made) << out.toStdString();
+  EXPECT_EQ(Db().QueryValue("select mon$shutdown_mode from mon$database").AsInteger(), 0);
+  EXPECT_EQ(Db().QueryValue("select version_id from user_registered").AsString().trimmed(), "7.9");
+  EXPECT_TRUE(QFile::remove(kept));
+
+  const THvUpdateRun again = RunHvUpdate(QStringList{"plan", "--rehearse"} + Credentials());
+  EXPECT_EQ(again.ExitCode, 0) << Joined(again.Out).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ScratchCutTest,
+    ::testing::Values(TScratchCut{"RehearsalBeforeItsBackup", "plan", "scratch#1", "*rehearse*", false},
+                      TScratchCut{"RehearsalAfterItsRestore", "plan", "scratch-restored#1", "*rehearse*", true},
+                      TScratchCut{"RunDuringItsBackupCheck", "update", "scratch-restored#1", "*verify*", true}),
+    [](const ::testing::TestParamInfo<TScratchCut>& p) { return std::string(p.param.Name); });
 
 }  // namespace

@@ -280,6 +280,8 @@ TEST_F(CutOffRunTest, ARollbackCutOffAtItsSwapIsMadeSafeAndCanBeDoneAgain) {
   EXPECT_EQ(ShutdownMode(), 0);
   EXPECT_EQ(Db().RecordedPackageNumber(), 122) << "the rollback had not swapped the database yet";
   EXPECT_EQ(ReadFile(Updates() + TRunJournal::LastFileName), lastRun);
+  EXPECT_EQ(QDir(Db().Folder()).entryList({"*.rollback-*"}, QDir::Files).join(' ').toStdString(), "")
+      << "the restored copy that was not swapped in is removed";
 
   const THvUpdateRun again = RunHvUpdate({"rollback", "--yes"});
   EXPECT_EQ(again.ExitCode, 0) << again.Err.toStdString();
