@@ -1,8 +1,8 @@
 // The verification of a backup before an update (test restore into a scratch database, then
 // the version, package number and every table's rows counted on both sides) against
 // gbak -c of the same backup through the services manager, in the same run. The backup is
-// made once by gbak -b; each side runs Rounds times, alternating; the best of each is
-// compared. The ratio is what the verification adds to an update's downtime, in units of a
+// made once by gbak -b; each side runs Rounds times, alternating; the best and the median of
+// each are compared. The ratio is what the verification adds to an update's downtime, in units of a
 // plain restore of the same backup.
 #include "BenchDatabase.h"
 #include "SettingsFiles.h"
@@ -26,13 +26,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using namespace BenchDatabase;
 
 int main(int argc, char** argv) {
   TTestEnvironment env;
   QCoreApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const int megabytes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
 
   TTestDatabase db;
@@ -62,27 +63,33 @@ int main(int argc, char** argv) {
   RunTool("gbak", QStringList{"-b", "-se", "127.0.0.1:service_mgr", path, backup} + login, gbakOut);
   std::printf("backup: %.1f MB\n", QFileInfo(backup).size() / 1048576.0);
   services.ShutdownDatabase();  // as before an update: the counts hold still
-  double verify = 1e9, tool = 1e9;
+  std::vector<double> verifies, tools;
   for (int round = 0; round < rounds; ++round) {
     QElapsedTimer t;
     t.start();
     services.VerifyBackup(QString());
-    verify = std::min(verify, Seconds(t));
+    verifies.push_back(Seconds(t));
 
     QFile::remove(restored);
-    tool = std::min(
-        tool, RunTool("gbak",
-                      QStringList{"-c", "-page_size", "8192", "-se", "127.0.0.1:service_mgr", backup, restored} + login,
-                      gbakOut));
+    tools.push_back(RunTool(
+        "gbak", QStringList{"-c", "-page_size", "8192", "-se", "127.0.0.1:service_mgr", backup, restored} + login,
+        gbakOut));
     QFile::remove(restored);
-    std::printf("round %d: verification %.2f s / gbak -c %.2f s (load %s)\n", round + 1, verify, tool,
+    std::printf("round %d: verification %.2f s / gbak -c %.2f s (load %s)\n", round + 1, verifies.back(), tools.back(),
                 qPrintable(LoadAverage()));
     std::fflush(stdout);
   }
   services.BringDatabaseOnline();
   for (const auto& line : host.Lines)
     if (line.Text.startsWith("Backup verified")) std::printf("%s\n", qPrintable(line.Text));
-  std::printf("verification %.2f s, gbak -c %.2f s, ratio %.3f (load average at end: %s)\n", verify, tool,
-              verify / tool, qPrintable(LoadAverage()));
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  const double bestV = *std::min_element(verifies.begin(), verifies.end());
+  const double bestT = *std::min_element(tools.begin(), tools.end());
+  std::printf("best: verification %.2f s, gbak -c %.2f s, ratio %.3f\n", bestV, bestT, bestV / bestT);
+  std::printf("median: verification %.2f s, gbak -c %.2f s, ratio %.3f (target <= 1.1; load at end: %s)\n",
+              median(verifies), median(tools), median(verifies) / median(tools), qPrintable(LoadAverage()));
   return 0;
 }

@@ -15,10 +15,13 @@
 #include "libs/Utilities.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
+#include "platform/TBlockingCall.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <exception>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -122,7 +125,25 @@ void TDatabaseServices::VerifyBackup(const QString& backupFile) {
     QElapsedTimer elapsed;
     elapsed.start();
     bool restored = false;
+    TDatabaseCensus liveCensus, copyCensus;
+    std::exception_ptr liveFailed;
+    std::thread liveCounter;
     auto verify = [&] {
+      // The live database is counted while the server restores: it holds still (shut down),
+      // and the server does both at once. Attached here, so the client library is set up on
+      // this thread; the counting thread touches nothing but its own attachment and census.
+      try {
+        live.Open();
+      } catch (const std::exception& e) {
+        throw Exception(Format(Msg::VerifyReadFailedFmt, {backup, ExceptionMessage(e)}));
+      }
+      liveCounter = std::thread([&] {
+        try {
+          liveCensus = TakeCensus(live);
+        } catch (...) {
+          liveFailed = std::current_exception();
+        }
+      });
       try {
         RestoreIntoScratch(service, backup, scratch, Msg::VerifyingBackup);
       } catch (const std::exception& e) {
@@ -131,10 +152,10 @@ void TDatabaseServices::VerifyBackup(const QString& backupFile) {
       restored = true;
       TScratchMark::MarkRestored(mark);
       FHost.ShowProgress(QString::fromLatin1(Msg::VerifyingBackup));
-      TDatabaseCensus liveCensus, copyCensus;
       try {
-        liveCensus = TakeCensus(live);
         copyCensus = TakeCensus(copy);
+        TBlockingCall::Run([&] { liveCounter.join(); });
+        if (liveFailed) std::rethrow_exception(liveFailed);
       } catch (const std::exception& e) {
         throw Exception(Format(Msg::VerifyReadFailedFmt, {backup, ExceptionMessage(e)}));
       }
@@ -149,6 +170,7 @@ void TDatabaseServices::VerifyBackup(const QString& backupFile) {
     // The scratch database goes in every case; a leftover one endangers nothing, so failing to
     // drop it is a red line of its own and not a reason to stop.
     Finally(verify, [&] {
+      if (liveCounter.joinable()) TBlockingCall::Run([&] { liveCounter.join(); });
       FHost.HideProgress();
       try {
         live.Close();

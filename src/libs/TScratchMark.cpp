@@ -3,6 +3,7 @@
 #include "libs/TRunJournal.h"
 #include "libs/Utilities.h"
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,6 @@
 #include <QSysInfo>
 #include <cerrno>
 #include <csignal>
-#include <unistd.h>
 
 namespace {
 

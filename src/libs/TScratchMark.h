@@ -26,7 +26,7 @@ public:
 
   // Writes the mark and flushes it; raises when it cannot. An empty folder marks nothing.
   static QString Mark(const QString& updatesFolder, const QString& server, const QString& database,
-                     const QString& backup);
+                      const QString& backup);
   // Notes that the restore into the scratch database ended.
   static void MarkRestored(const QString& markPath);
   // Removes the mark (its files are gone, or kept on purpose); never raises.

@@ -7,11 +7,11 @@
 #include "libs/TScratchMark.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QSysInfo>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
