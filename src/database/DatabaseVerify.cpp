@@ -121,6 +121,7 @@ void TDatabaseServices::VerifyBackup(const QString& backupFile) {
 
   AsService([&] {
     FHost.WriteLog(Format(Msg::VerifyingBackupFmt, {backup, scratch}));
+    FHost.Record(QStringLiteral("verify"), {{QStringLiteral("backup"), backup}, {QStringLiteral("scratch"), scratch}});
     const QString mark = TScratchMark::Mark(FScratchMarkFolder, server, scratch, QString());
     QElapsedTimer elapsed;
     elapsed.start();
@@ -162,6 +163,8 @@ void TDatabaseServices::VerifyBackup(const QString& backupFile) {
       const QStringList differences = Differences(liveCensus, copyCensus);
       if (!differences.isEmpty())
         throw Exception(Format(Msg::VerifyMismatchFmt, {backup, path, differences.join(QStringLiteral("; "))}));
+      FHost.Record(QStringLiteral("verified"), {{QStringLiteral("tables"), QString::number(liveCensus.Rows.size())},
+                                                {QStringLiteral("rows"), QString::number(TotalRows(liveCensus))}});
       FHost.WriteLog(Format(Msg::BackupVerifiedFmt,
                             {VersionText(liveCensus.Metadata), liveCensus.PackageNumber, int(liveCensus.Rows.size()),
                              QString::number(TotalRows(liveCensus)), int(elapsed.elapsed() / 1000)}),

@@ -130,7 +130,10 @@ TRunJournal::~TRunJournal() = default;
 
 void TRunJournal::Record(const QString& step, const QList<QPair<QString, QString>>& fields) {
   Append(FPath, Line({QDateTime::currentDateTimeUtc(), step, fields}));
-  if (step != QLatin1String("report")) FChanged = true;
+  // The version report, the backup check and the rehearsal change nothing of the installation.
+  static const QStringList unchanging{QStringLiteral("report"), QStringLiteral("verify"), QStringLiteral("verified"),
+                                      QStringLiteral("rehearse"), QStringLiteral("rehearsed")};
+  if (!unchanging.contains(step)) FChanged = true;
   CutOffIfAsked(step);
 }
 

@@ -38,8 +38,8 @@ public:
   void Record(const QString& step, const QList<QPair<QString, QString>>& fields = {});
   // Copies a record of an earlier run (what it left done), marked as carried.
   void Carry(const TJournalRecord& record);
-  // Whether a step that changes the installation was recorded (carried records and the
-  // version report do not count).
+  // Whether a step that changes the installation was recorded (carried records, the version
+  // report, the backup check and the rehearsal do not count).
   bool Changed() const { return FChanged; }
   // The "end" record, then the journal and its run folder become the last run's. A journal
   // that recorded no change is removed instead: the last run's stays the one to go back to.

@@ -20,6 +20,7 @@ TRehearsalReport TUpdateRehearsal::Rehearse(const QString& unpackFolder, const T
   FHost.WriteLog(Msg::RehearsalStart, TLogColor::clBlue);
   FHost.ShowProgress(QString::fromLatin1(Msg::Rehearsing));
   TRehearsalReport report;
+  FHost.Record(QStringLiteral("rehearse"), {{QStringLiteral("packages"), QString::number(packages.size())}});
   const TScratchCopy copy = FServices.MakeScratchCopy();
   FinallyKeepFirst(
       [&] { RehearsePackages(unpackFolder, packages, copy, report); },
@@ -94,6 +95,9 @@ void TUpdateRehearsal::RehearsePackages(const QString& unpackFolder, const TPack
     if (!report.Failed) installer.UpdatePackageNumber(package->Number);
   }
   report.To = RereadDatabaseVersion();
+  FHost.Record(QStringLiteral("rehearsed"),
+               {{QStringLiteral("result"), report.Failed ? QStringLiteral("failed") : QStringLiteral("passed")},
+                {QStringLiteral("message"), report.Failure}});
   for (const auto& [line, color] : RehearsalLines(report)) FHost.WriteLog(line, color);
 }
 

@@ -10,6 +10,7 @@
 #include "TempDir.h"
 
 #include "database/fb/TFbDatabase.h"
+#include "libs/TRunJournal.h"
 #include "packages/PackageFiles.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,12 @@ TEST_F(RehearsalTest, TheSettingRehearsesBeforeARunThatThenInstalls) {
   const qsizetype backup = out.indexOf("Starting backup");
   EXPECT_GE(passed, 0) << out.toStdString();
   EXPECT_GT(backup, passed) << "the rehearsal comes before the run's own backup";
+  // The run's journal holds the rehearsal and the backup check before the first package.
+  QStringList steps;
+  for (const TJournalRecord& r : TRunJournal::Read(FEnv.File("common/updates/") + TRunJournal::LastFileName))
+    if (QStringList{"rehearse", "rehearsed", "shutdown", "verify", "verified", "package"}.contains(r.Step))
+      steps << r.Step + (r.Step == "rehearsed" ? "=" + r.Value("result") : QString());
+  EXPECT_EQ(steps.mid(0, 6).join(' ').toStdString(), "rehearse rehearsed=passed shutdown verify verified package");
   EXPECT_EQ(Db().RecordedPackageNumber(), 123);
   EXPECT_EQ(Db().QueryValue("select version_id from user_registered").AsString().trimmed(), "7.12");
   EXPECT_EQ(QDir(Db().Folder()).entryList({"*rehearse*"}, QDir::Files), QStringList());
