@@ -625,8 +625,9 @@ inline constexpr const char* CliPlanHelp =
     "copy as the update would run it; installer programs are not run. Printed per package and\n"
     "command: applied, or failed with the statement's number, line and text and the server's\n"
     "message; then the metadata version the copy reached. The scratch database and the backup\n"
-    "file are removed afterwards (--keep keeps them and says where). Exit code 1 when a command\n"
-    "failed.";
+    "file are removed afterwards (--keep keeps them and says where); a rehearsal cut off\n"
+    "half-way leaves them to the program's next start on this computer, which removes them.\n"
+    "Exit code 1 when a command failed.";
 inline constexpr const char* PlanNothing = "No packages to install: the database is up to date.";
 inline constexpr const char* PlanPackageFmt = "Package %d";
 inline constexpr const char* PlanDBUpdateFmt = "  Database update %s";

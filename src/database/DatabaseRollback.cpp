@@ -16,7 +16,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 
 void TDatabaseServices::ReplaceWithBackup(const QString& backup) {
@@ -25,7 +24,7 @@ void TDatabaseServices::ReplaceWithBackup(const QString& backup) {
   const QString server = service.Params().ServerName;
   // The files are swapped here: only where the database file is this computer's.
   if (!IsLocalServer(server)) throw Exception(Format(Msg::RollbackNotLocalFmt, {path, server}));
-  const QString tag = QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 16);
+  const QString tag = TScratchMark::NewTag();
   const QString fresh = ChangeServerFileExt(path, QStringLiteral(".rollback-%1.fdb").arg(tag));
 
   AsService([&] {

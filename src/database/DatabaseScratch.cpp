@@ -15,7 +15,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 void TDatabaseServices::ConfigureLikeLive(TFbDatabase& database, const QString& name) const {
   database.SetDBName(name);
@@ -71,7 +70,7 @@ TScratchCopy TDatabaseServices::MakeScratchCopy() {
   copy.Server = service.Params().ServerName;
   // Names of their own beside the live file: the server may write there, and they are never
   // the live database's, its usual backup's or its plain copy's.
-  const QString tag = QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 16);
+  const QString tag = TScratchMark::NewTag();
   copy.BackupFile = ChangeServerFileExt(path, QStringLiteral(".rehearse-%1.fbk").arg(tag));
   copy.Database = ChangeServerFileExt(path, QStringLiteral(".rehearse-%1.fdb").arg(tag));
   // Marked before the server makes either file: a cut-off rehearsal's are removed at a later start.
@@ -127,7 +126,7 @@ void TDatabaseServices::KeepScratchCopy(const TScratchCopy& copy) { TScratchMark
 bool TDatabaseServices::DropLeftScratch(const TScratchMark::TLeft& mark, const QString& started) {
   const bool local = IsLocalServer(mark.Server);
   TFbDatabase database;
-  ConfigureLikeLive(database, local ? mark.Database : mark.Server + QLatin1Char(':') + mark.Database);
+  ConfigureLikeLive(database, mark.Server.isEmpty() ? mark.Database : mark.Server + QLatin1Char(':') + mark.Database);
   try {
     database.Open();
     database.Drop();

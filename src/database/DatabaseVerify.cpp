@@ -18,7 +18,6 @@
 #include "platform/TBlockingCall.h"
 
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <exception>
 #include <map>
 #include <thread>
@@ -112,7 +111,7 @@ void TDatabaseServices::VerifyBackup(const QString& backupFile) {
   const QString server = service.Params().ServerName;
   const QString backup = backupFile.isEmpty() ? DefaultBackupFileName(path) : backupFile;
   // A name of its own beside the live file: the server may write there, and it is never the live file.
-  const QString tag = QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 16);
+  const QString tag = TScratchMark::NewTag();
   const QString scratch = ChangeServerFileExt(path, QStringLiteral(".verify-%1.fdb").arg(tag));
 
   TFbDatabase live, copy;

@@ -29,11 +29,14 @@ bool ProcessGone(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && e
 
 }  // namespace
 
+QString TScratchMark::NewTag() {
+  return QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 16);
+}
+
 QString TScratchMark::Mark(const QString& updatesFolder, const QString& server, const QString& database,
                            const QString& backup) {
   if (updatesFolder.isEmpty()) return {};
-  const QString tag = QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 16);
-  const QString path = QDir(updatesFolder).filePath(QLatin1String(Prefix) + tag);
+  const QString path = QDir(updatesFolder).filePath(QLatin1String(Prefix) + NewTag());
   TRunJournal::AppendRecord(path, kScratch,
                             {{QStringLiteral("host"), QSysInfo::machineHostName()},
                              {QStringLiteral("pid"), QString::number(::getpid())},

@@ -24,6 +24,9 @@ public:
     bool Restored = false;  // the restore ended: the database is whole and can be dropped
   };
 
+  // The random part of a scratch file's name, ".verify-<tag>.fdb" and the like: the only names
+  // a start after a cut-off process removes.
+  static QString NewTag();
   // Writes the mark and flushes it; raises when it cannot. An empty folder marks nothing.
   static QString Mark(const QString& updatesFolder, const QString& server, const QString& database,
                       const QString& backup);
