@@ -1,7 +1,6 @@
 #include "libs/TScratchMark.h"
 
 #include "libs/TRunJournal.h"
-#include "libs/Utilities.h"
 
 #include <unistd.h>
 #include <QDir>
