@@ -1,6 +1,6 @@
 #pragma once
-// What the database benchmarks share: the machine's load, a database filled to a size, and a
-// standard tool timed.
+// What the database benchmarks share: the machine's load, a database filled to a size, a
+// standard tool timed, and the summary of the rounds.
 #include "TTestDatabase.h"
 
 #include <QElapsedTimer>
@@ -8,8 +8,10 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace BenchDatabase {
 
@@ -54,6 +56,21 @@ inline double RunTool(const QString& program, const QStringList& args, const QSt
     std::exit(2);
   }
   return s;
+}
+
+// The best and the median of each side's rounds and their ratios; the median is the measure.
+inline void PrintRatios(const char* ours, const std::vector<double>& oursSeconds, const char* tools,
+                        const std::vector<double>& toolsSeconds) {
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  const double bestO = *std::min_element(oursSeconds.begin(), oursSeconds.end());
+  const double bestT = *std::min_element(toolsSeconds.begin(), toolsSeconds.end());
+  const double medianO = median(oursSeconds), medianT = median(toolsSeconds);
+  std::printf("best: %s %.2f s, %s %.2f s, ratio %.3f\n", ours, bestO, tools, bestT, bestO / bestT);
+  std::printf("median: %s %.2f s, %s %.2f s, ratio %.3f (target <= 1.1; load at end: %s)\n", ours, medianO, tools,
+              medianT, medianO / medianT, qPrintable(LoadAverage()));
 }
 
 }  // namespace BenchDatabase

@@ -126,15 +126,6 @@ int main(int argc, char** argv) {
                 rehearsals.back(), tools.back(), qPrintable(LoadAverage()));
     std::fflush(stdout);
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-  };
-  const double bestR = *std::min_element(rehearsals.begin(), rehearsals.end());
-  const double bestT = *std::min_element(tools.begin(), tools.end());
-  std::printf("best: rehearsal %.2f s, gbak -b + gbak -c + isql-fb %.2f s, ratio %.3f\n", bestR, bestT, bestR / bestT);
-  std::printf(
-      "median: rehearsal %.2f s, gbak -b + gbak -c + isql-fb %.2f s, ratio %.3f (target <= 1.1; load at end: %s)\n",
-      median(rehearsals), median(tools), median(rehearsals) / median(tools), qPrintable(LoadAverage()));
+  PrintRatios("rehearsal", rehearsals, "gbak -b + gbak -c + isql-fb", tools);
   return 0;
 }

@@ -82,14 +82,6 @@ int main(int argc, char** argv) {
   services.BringDatabaseOnline();
   for (const auto& line : host.Lines)
     if (line.Text.startsWith("Backup verified")) std::printf("%s\n", qPrintable(line.Text));
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-  };
-  const double bestV = *std::min_element(verifies.begin(), verifies.end());
-  const double bestT = *std::min_element(tools.begin(), tools.end());
-  std::printf("best: verification %.2f s, gbak -c %.2f s, ratio %.3f\n", bestV, bestT, bestV / bestT);
-  std::printf("median: verification %.2f s, gbak -c %.2f s, ratio %.3f (target <= 1.1; load at end: %s)\n",
-              median(verifies), median(tools), median(verifies) / median(tools), qPrintable(LoadAverage()));
+  PrintRatios("verification", verifies, "gbak -c", tools);
   return 0;
 }

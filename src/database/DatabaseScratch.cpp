@@ -123,32 +123,6 @@ bool TDatabaseServices::RemoveScratchCopy(const TScratchCopy& copy) {
 
 void TDatabaseServices::KeepScratchCopy(const TScratchCopy& copy) { TScratchMark::Release(copy.Mark); }
 
-bool TDatabaseServices::DropLeftScratch(const TScratchMark::TLeft& mark, const QString& started) {
-  const bool local = IsLocalServer(mark.Server);
-  TFbDatabase database;
-  ConfigureLikeLive(database, mark.Server.isEmpty() ? mark.Database : mark.Server + QLatin1Char(':') + mark.Database);
-  try {
-    database.Open();
-    database.Drop();
-  } catch (const std::exception& e) {
-    try {
-      database.Close();
-    } catch (const std::exception&) {
-      // The error that counts is the drop's.
-    }
-    // A restore cut off half-way leaves a file the server cannot open; a rehearsal cut off
-    // before its restore, on another server, may have left nothing at all.
-    if (local) QFile::remove(mark.Database);
-    if ((local && QFileInfo::exists(mark.Database)) || (!local && mark.Restored)) {
-      FHost.WriteLog(Format(Msg::ScratchNotRemovedFmt, {mark.Database, ExceptionMessage(e)}), TLogColor::clRed);
-      return false;
-    }
-    if (!local) return true;
-  }
-  FHost.WriteLog(Format(Msg::LeftScratchRemovedFmt, {mark.Database, started}), TLogColor::clMaroon);
-  return true;
-}
-
 void TDatabaseServices::RemoveLeftScratch() {
   QList<TScratchMark::TLeft> marks;
   try {
@@ -162,7 +136,15 @@ void TDatabaseServices::RemoveLeftScratch() {
     const bool local = IsLocalServer(mark.Server);
     bool gone = true;
     try {
-      if (!local || QFileInfo::exists(mark.Database)) gone = DropLeftScratch(mark, started);
+      if (!local || QFileInfo::exists(mark.Database)) {
+        TFbDatabase database;
+        ConfigureLikeLive(database,
+                          TScratchCopy{mark.Server, {}, mark.Database, mark.Restored, mark.Path}.ConnectionString());
+        gone = DropScratch(database, mark.Server, mark.Database, mark.Restored);
+        // On another server a rehearsal cut off before its restore ended may have made nothing.
+        if (gone && (local || mark.Restored))
+          FHost.WriteLog(Format(Msg::LeftScratchRemovedFmt, {mark.Database, started}), TLogColor::clMaroon);
+      }
       if (!mark.Backup.isEmpty() && local && QFileInfo::exists(mark.Backup)) {
         QFile file(mark.Backup);
         if (file.remove()) {

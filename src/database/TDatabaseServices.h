@@ -92,9 +92,6 @@ private:
   // server and the server could not); a scratch database left behind is a red line. Never raises.
   // True when the scratch database is gone.
   bool DropScratch(TFbDatabase& copy, const QString& server, const QString& scratch, bool restored);
-  // Drops one scratch database a cut-off process left (a local file the server cannot open is
-  // removed); false, with a red line, when it stays.
-  bool DropLeftScratch(const TScratchMark::TLeft& mark, const QString& started);
   // A database object with ibDB's library, login and dialect, pointed at Name.
   void ConfigureLikeLive(TFbDatabase& database, const QString& name) const;
   // Runs Body with ServiceRunning set: a close request waits until it has ended.

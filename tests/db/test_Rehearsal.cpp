@@ -233,7 +233,7 @@ TEST_F(RehearsalTest, ConnectReachesTheCopyAndNoOtherDatabase) {
 // only them.
 struct TScratchCut {
   const char* Name;
-  const char* Verb;
+  const char* Command;  // the cut-off process's verb and options
   const char* At;
   const char* Pattern;  // the files it leaves beside the database
   bool Made;            // whether the scratch database existed at the cut
@@ -251,18 +251,14 @@ TEST_P(ScratchCutTest, TheNextStartRemovesWhatItLeft) {
   ASSERT_TRUE(QFile::copy(Db().FilePath(), kept));
   {
     const TScopedEnv cut("HVUPDATE_CUT_OFF_AT", c.At);
-    const THvUpdateRun killed =
-        RunHvUpdate(QStringList{c.Verb} +
-                    (c.Verb == QString("update") ? Credentials() : QStringList{"--rehearse"} + Credentials()));
+    const THvUpdateRun killed = RunHvUpdate(QString(c.Command).split(' ') + Credentials());
     ASSERT_EQ(killed.ExitCode, -1) << "not cut off: " << killed.Err.toStdString() << Joined(killed.Out).toStdString();
   }
   const QString updates = FEnv.File("common/updates");
   EXPECT_EQ(QDir(updates).entryList({"hvupdate.scratch-*"}, QDir::Files).size(), 1);
   QStringList left = QDir(Db().Folder()).entryList({c.Pattern}, QDir::Files);
   left.removeAll(QFileInfo(kept).fileName());
-  if (c.Made) {
-    EXPECT_FALSE(left.isEmpty()) << "the cut left the scratch database";
-  }
+  EXPECT_EQ(!left.isEmpty(), c.Made) << left.join(' ').toStdString();
 
   const THvUpdateRun next = RunHvUpdate({"status"});
   const QString out = Joined(next.Out);
@@ -283,8 +279,9 @@ TEST_P(ScratchCutTest, TheNextStartRemovesWhatItLeft) {
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, ScratchCutTest,
-    ::testing::Values(TScratchCut{"RehearsalBeforeItsBackup", "plan", "scratch#1", "*rehearse*", false},
-                      TScratchCut{"RehearsalAfterItsRestore", "plan", "scratch-restored#1", "*rehearse*", true},
+    ::testing::Values(TScratchCut{"RehearsalBeforeItsBackup", "plan --rehearse", "scratch#1", "*rehearse*", false},
+                      TScratchCut{"RehearsalAfterItsRestore", "plan --rehearse", "scratch-restored#1", "*rehearse*",
+                                  true},
                       TScratchCut{"RunDuringItsBackupCheck", "update", "scratch-restored#1", "*verify*", true}),
     [](const ::testing::TestParamInfo<TScratchCut>& p) { return std::string(p.param.Name); });
 
